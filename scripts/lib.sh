@@ -1,0 +1,42 @@
+# Shared by scripts/run and scripts/test: install what is missing, then build.
+# Sourced, not executed.
+
+VANTLUME_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VANTLUME_BUILD="$VANTLUME_ROOT/build"
+
+# What it takes to build, and the xcb platform plugin (shipped in libqt6gui6)
+# so the saver can open a window on X.
+VANTLUME_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libqt6gui6)
+
+# Runs a command as root, through sudo when we are not root.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    sudo "$@"
+  fi
+}
+
+# Installs the packages given that dpkg does not report as installed.
+# apt-get update runs once, and only when something has to be installed.
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -q
+  as_root apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# Configures and builds build/ (a configure over an existing cache is quick).
+build_vantlume() {
+  cmake -S "$VANTLUME_ROOT" -B "$VANTLUME_BUILD" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$VANTLUME_BUILD"
+}

@@ -1,0 +1,63 @@
+// Which command lines run the saver and which end at once.
+
+#include <gtest/gtest.h>
+
+#include "saver_harness.h"
+
+namespace e2e {
+namespace {
+
+struct CommandLine {
+  const char* name;
+  QStringList args;
+};
+
+void PrintTo(const CommandLine& c, std::ostream* os) { *os << c.name; }
+
+class PreviewSwitch : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(PreviewSwitch, EndsAtOnceWithoutAWindow) {
+  Saver saver;
+  saver.start(GetParam().args);
+  ASSERT_TRUE(saver.waitForExit(2s)) << "still running 2 s after start";
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+  EXPECT_EQ(saver.stderrText().toStdString(), "");
+}
+
+// The saver sees the arguments joined by blanks, so one argument "/P 1234"
+// and the two arguments "/P" "1234" are the same command line.
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, PreviewSwitch,
+    ::testing::Values(CommandLine{"lower_p", {"/p"}},
+                      CommandLine{"upper_p_with_handle_in_one_arg", {"/P 1234"}},
+                      CommandLine{"upper_p_with_handle_as_second_arg", {"/P", "1234"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SaverSwitch : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(SaverSwitch, ShowsAFullScreenWindow) {
+  Saver saver;
+  saver.start(GetParam().args);
+  const QString window = saver.waitForWindow(2s);
+  ASSERT_FALSE(window.isEmpty()) << "no visible window within 2 s; saver "
+                                 << saver.exitDescription().toStdString() << ", stderr: "
+                                 << saver.stderrText().toStdString();
+  auto g = windowGeometry(window);
+  ASSERT_TRUE(g.has_value());
+  EXPECT_EQ(g->x, 0);
+  EXPECT_EQ(g->y, 0);
+  EXPECT_EQ(g->width, 1024);
+  EXPECT_EQ(g->height, 768);
+  EXPECT_TRUE(saver.isRunning());
+}
+
+// A blank before "/p" makes it no preview switch, so the saver runs.
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, SaverSwitch,
+    ::testing::Values(CommandLine{"no_switch", {}}, CommandLine{"lower_s", {"/s"}},
+                      CommandLine{"upper_s", {"/S"}}, CommandLine{"dash_s", {"-s"}},
+                      CommandLine{"blank_then_p", {" /p"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,161 @@
+#include "saver_harness.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTemporaryFile>
+
+#include <thread>
+
+namespace e2e {
+
+ToolResult runTool(const QString& program, const QStringList& args, Ms timeout) {
+  QProcess p;
+  p.start(program, args);
+  ToolResult r;
+  if (!p.waitForStarted(int(timeout.count()))) {
+    r.err = ("could not start " + program).toUtf8();
+    return r;
+  }
+  r.finished = p.waitForFinished(int(timeout.count()));
+  if (!r.finished) {
+    p.kill();
+    p.waitForFinished();
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+
+std::optional<WindowGeometry> windowGeometry(const QString& windowId) {
+  ToolResult r = runTool("xwininfo", {"-id", windowId});
+  if (!r.finished || r.exitCode != 0) return std::nullopt;
+  WindowGeometry g;
+  for (const QByteArray& raw : r.out.split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    const auto number = [&] { return line.section(':', 1).trimmed().toInt(); };
+    if (line.startsWith("Absolute upper-left X:")) g.x = number();
+    else if (line.startsWith("Absolute upper-left Y:")) g.y = number();
+    else if (line.startsWith("Width:")) g.width = number();
+    else if (line.startsWith("Height:")) g.height = number();
+    else if (line.startsWith("Map State:")) g.viewable = line.endsWith("IsViewable");
+  }
+  return g;
+}
+
+QImage screenshot() {
+  QTemporaryFile file(QDir::tempPath() + "/vantlume-shot-XXXXXX.png");
+  if (!file.open()) return {};
+  file.close();
+  ToolResult r = runTool("import", {"-silent", "-window", "root", file.fileName()}, 10s);
+  if (!r.finished || r.exitCode != 0) return {};
+  QImage shot(file.fileName());
+  return shot.isNull() ? shot : shot.convertToFormat(QImage::Format_RGB32);
+}
+
+void movePointer(int x, int y) {
+  runTool("xdotool", {"mousemove", "--sync", QString::number(x), QString::number(y)});
+}
+
+QImage backgroundPicture() {
+  return QImage(QStringLiteral(VANTLUME_SOURCE_DIR "/assets/background.png"));
+}
+
+void sleepFor(Ms d) { std::this_thread::sleep_for(d); }
+
+Saver::Saver() {
+  // The runtime dir keeps Qt from warning on stderr about a missing one.
+  QDir(home_.path()).mkpath("config");
+  QDir(home_.path()).mkpath("runtime");
+  QFile::setPermissions(home_.path() + "/runtime",
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", home_.path() + "/config");
+  env.insert("XDG_RUNTIME_DIR", home_.path() + "/runtime");
+  process_.setProcessEnvironment(env);
+  process_.setProgram(QStringLiteral(VANTLUME_BINARY));
+  // Nothing reads stdout while the saver runs; keep it from ever blocking.
+  process_.setStandardOutputFile(QProcess::nullDevice());
+}
+
+Saver::~Saver() { kill(); }
+
+QString Saver::iniPath() const { return home_.path() + "/config/Vantlume/Vantlume.ini"; }
+
+void Saver::writeSettings(const QString& lines) {
+  QDir().mkpath(home_.path() + "/config/Vantlume");
+  QFile f(iniPath());
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    f.write(("[Settings]\n" + lines + "\n").toUtf8());
+}
+
+std::optional<QString> Saver::storedValue(const QString& key) const {
+  if (!QFile::exists(iniPath())) return std::nullopt;
+  QSettings ini(iniPath(), QSettings::IniFormat);
+  const QVariant v = ini.value("Settings/" + key);
+  if (!v.isValid()) return std::nullopt;
+  return v.toString();
+}
+
+void Saver::start(const QStringList& args) {
+  process_.setArguments(args);
+  process_.start();
+  process_.waitForStarted(5000);
+}
+
+QString Saver::waitForWindow(Ms within) {
+  QElapsedTimer clock;
+  clock.start();
+  const QString pidText = QString::number(pid());
+  do {
+    if (!isRunning()) return {};
+    ToolResult r = runTool("xdotool", {"search", "--onlyvisible", "--pid", pidText});
+    QString best;
+    long bestArea = -1;
+    for (const QByteArray& id : r.out.split('\n')) {
+      if (id.trimmed().isEmpty()) continue;
+      auto g = windowGeometry(QString::fromUtf8(id.trimmed()));
+      if (g && g->viewable && long(g->width) * g->height > bestArea) {
+        bestArea = long(g->width) * g->height;
+        best = QString::fromUtf8(id.trimmed());
+      }
+    }
+    if (!best.isEmpty()) return best;
+    sleepFor(50ms);
+  } while (clock.elapsed() < within.count());
+  return {};
+}
+
+bool Saver::waitForExit(Ms within) {
+  if (!isRunning()) return true;
+  return process_.waitForFinished(int(within.count()));
+}
+
+bool Saver::exitedCleanly() const {
+  return !isRunning() && process_.exitStatus() == QProcess::NormalExit &&
+         process_.exitCode() == 0;
+}
+
+QString Saver::exitDescription() const {
+  if (isRunning()) return "still running";
+  if (process_.exitStatus() == QProcess::CrashExit) return "killed by a signal / crashed";
+  return QString("exit status %1").arg(process_.exitCode());
+}
+
+QByteArray Saver::stderrText() {
+  stderr_ += process_.readAllStandardError();
+  return stderr_;
+}
+
+void Saver::sendTerminate() { process_.terminate(); }
+
+void Saver::kill() {
+  if (!isRunning()) return;
+  process_.kill();
+  process_.waitForFinished(5000);
+}
+
+}  // namespace e2e

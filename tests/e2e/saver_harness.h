@@ -1,0 +1,90 @@
+#pragma once
+
+// Starts the real saver binary on the test display and looks at it from
+// outside: its windows, the screen, its settings file, its exit.
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <optional>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
+
+// What a helper tool did; finished is false when it ran past its timeout.
+struct ToolResult {
+  bool finished = false;
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+ToolResult runTool(const QString& program, const QStringList& args, Ms timeout = 5s);
+
+struct WindowGeometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool viewable = false;
+};
+
+std::optional<WindowGeometry> windowGeometry(const QString& windowId);
+
+// The whole screen as RGB32, or a null image when the capture failed.
+QImage screenshot();
+
+// Warps the pointer and waits until the X server reports it there.
+void movePointer(int x, int y);
+
+// The picture the saver draws behind everything, as shipped in assets/.
+QImage backgroundPicture();
+
+void sleepFor(Ms d);
+
+// One saver process with a private settings directory. Whatever is still
+// running when it goes away is killed, so no test leaves a saver behind.
+class Saver {
+ public:
+  Saver();
+  ~Saver();
+  Saver(const Saver&) = delete;
+  Saver& operator=(const Saver&) = delete;
+
+  QString iniPath() const;
+  // Stores `lines` (already "key=value" lines) under [Settings].
+  void writeSettings(const QString& lines);
+  std::optional<QString> storedValue(const QString& key) const;
+
+  void start(const QStringList& args = {});
+  qint64 pid() const { return process_.processId(); }
+  bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+
+  // Polls for a visible window of this process; returns its id (the largest
+  // one if there are several) or an empty string after `within`.
+  QString waitForWindow(Ms within);
+
+  // True when the process ended within `within`.
+  bool waitForExit(Ms within);
+  // Exited by itself (no signal) with status 0.
+  bool exitedCleanly() const;
+  QString exitDescription() const;
+  QByteArray stderrText();
+
+  void sendTerminate();
+  void kill();
+
+ private:
+  QTemporaryDir home_;
+  QProcess process_;
+  QByteArray stderr_;
+};
+
+}  // namespace e2e

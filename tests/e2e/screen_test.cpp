@@ -1,0 +1,79 @@
+// What the saver puts on the screen.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+
+#include "saver_harness.h"
+
+namespace e2e {
+namespace {
+
+// Where the picture lands: screen (x, y) shows picture (x + 7, y + 5).
+constexpr int kPictureOffsetX = 7;
+constexpr int kPictureOffsetY = 5;
+
+QString hex(QRgb c) { return QString("#%1").arg(c & 0xFFFFFF, 6, 16, QChar('0')); }
+
+class Screen : public ::testing::Test {
+ protected:
+  // Starts the saver and waits until its window has been up long enough to
+  // have painted.
+  void startAndSettle() {
+    saver.start();
+    ASSERT_FALSE(saver.waitForWindow(2s).isEmpty())
+        << "no window; saver " << saver.exitDescription().toStdString();
+    sleepFor(500ms);
+  }
+
+  // Keeps a failing screenshot next to the test run for a person to look at.
+  std::string keep(const QImage& shot, const char* name) {
+    const QString path = QDir::current().absoluteFilePath(QString("e2e-%1.png").arg(name));
+    shot.save(path);
+    return path.toStdString();
+  }
+
+  Saver saver;
+};
+
+TEST_F(Screen, PresetFiveShowsOnlyTheCleanBackground) {
+  // With preset 5 stored no frame is computed: only the background is drawn.
+  saver.writeSettings("preset=5");
+  startAndSettle();
+  const QImage shot = screenshot();
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_EQ(shot.size(), QSize(1024, 768));
+  const QImage picture = backgroundPicture().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(picture.isNull()) << "assets/background.png missing";
+  ASSERT_EQ(picture.size(), QSize(777, 1024));
+
+  long mismatches = 0;
+  QString samples;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const int px = x + kPictureOffsetX, py = y + kPictureOffsetY;
+      const QRgb want = (px < picture.width() && py < picture.height())
+                            ? picture.pixel(px, py) & 0xFFFFFF
+                            : 0;
+      const QRgb got = shot.pixel(x, y) & 0xFFFFFF;
+      if (got != want && ++mismatches <= 8)
+        samples += QString(" (%1,%2) got %3 want %4;").arg(x).arg(y).arg(hex(got), hex(want));
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "samples:" << samples.toStdString()
+                           << " screenshot kept at " << keep(shot, "background");
+}
+
+TEST_F(Screen, ChangesWhileSpritesMove) {
+  startAndSettle();
+  const QImage first = screenshot();
+  sleepFor(500ms);
+  const QImage second = screenshot();
+  ASSERT_FALSE(first.isNull());
+  ASSERT_FALSE(second.isNull());
+  EXPECT_NE(first, second) << "the screen did not change in 500 ms; kept at " << keep(first, "still");
+}
+
+}  // namespace
+}  // namespace e2e
