@@ -46,6 +46,18 @@ std::optional<WindowGeometry> windowGeometry(const QString& windowId) {
   return g;
 }
 
+QSize screenSize() {
+  ToolResult r = runTool("xdpyinfo", {});
+  for (const QByteArray& raw : r.out.split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith("dimensions:")) {
+      const QStringList wh = line.section(' ', 1, 1, QString::SectionSkipEmpty).split('x');
+      if (wh.size() == 2) return QSize(wh[0].toInt(), wh[1].toInt());
+    }
+  }
+  return {};
+}
+
 QImage screenshot() {
   QTemporaryFile file(QDir::tempPath() + "/vantlume-shot-XXXXXX.png");
   if (!file.open()) return {};
@@ -107,23 +119,26 @@ void Saver::start(const QStringList& args) {
 }
 
 QString Saver::waitForWindow(Ms within) {
+  const QSize screen = screenSize();
+  const QString pidText = QString::number(pid());
   QElapsedTimer clock;
   clock.start();
-  const QString pidText = QString::number(pid());
+  windowSeen_ = "no visible window";
   do {
-    if (!isRunning()) return {};
-    ToolResult r = runTool("xdotool", {"search", "--onlyvisible", "--pid", pidText});
-    QString best;
-    long bestArea = -1;
-    for (const QByteArray& id : r.out.split('\n')) {
-      if (id.trimmed().isEmpty()) continue;
-      auto g = windowGeometry(QString::fromUtf8(id.trimmed()));
-      if (g && g->viewable && long(g->width) * g->height > bestArea) {
-        bestArea = long(g->width) * g->height;
-        best = QString::fromUtf8(id.trimmed());
-      }
+    if (!isRunning()) {
+      windowSeen_ = "saver ended: " + exitDescription();
+      return {};
     }
-    if (!best.isEmpty()) return best;
+    ToolResult r = runTool("xdotool", {"search", "--onlyvisible", "--pid", pidText});
+    for (const QByteArray& raw : r.out.split('\n')) {
+      const QString id = QString::fromUtf8(raw.trimmed());
+      if (id.isEmpty()) continue;
+      auto g = windowGeometry(id);
+      if (!g || !g->viewable) continue;
+      if (g->x == 0 && g->y == 0 && QSize(g->width, g->height) == screen) return id;
+      windowSeen_ = QString("window %1 at %2,%3 size %4x%5")
+                        .arg(id).arg(g->x).arg(g->y).arg(g->width).arg(g->height);
+    }
     sleepFor(50ms);
   } while (clock.elapsed() < within.count());
   return {};

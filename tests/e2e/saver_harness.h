@@ -6,12 +6,14 @@
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 namespace e2e {
 
@@ -37,6 +39,9 @@ struct WindowGeometry {
 };
 
 std::optional<WindowGeometry> windowGeometry(const QString& windowId);
+
+// The size of the test display's screen (xdpyinfo), or an empty size.
+QSize screenSize();
 
 // The whole screen as RGB32, or a null image when the capture failed.
 QImage screenshot();
@@ -67,9 +72,11 @@ class Saver {
   qint64 pid() const { return process_.processId(); }
   bool isRunning() const { return process_.state() != QProcess::NotRunning; }
 
-  // Polls for a visible window of this process; returns its id (the largest
-  // one if there are several) or an empty string after `within`.
+  // Polls for a visible window of this process that covers the whole screen;
+  // returns its id, or an empty string after `within` (windowSeen() then
+  // tells what was there instead).
   QString waitForWindow(Ms within);
+  std::string windowSeen() const { return windowSeen_.toStdString(); }
 
   // True when the process ended within `within`.
   bool waitForExit(Ms within);
@@ -85,6 +92,7 @@ class Saver {
   QTemporaryDir home_;
   QProcess process_;
   QByteArray stderr_;
+  QString windowSeen_;
 };
 
 }  // namespace e2e

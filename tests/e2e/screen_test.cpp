@@ -23,7 +23,7 @@ class Screen : public ::testing::Test {
   void startAndSettle() {
     saver.start();
     ASSERT_FALSE(saver.waitForWindow(2s).isEmpty())
-        << "no window; saver " << saver.exitDescription().toStdString();
+        << "no full-screen window within 2 s; seen: " << saver.windowSeen();
     sleepFor(500ms);
   }
 
@@ -40,7 +40,7 @@ class Screen : public ::testing::Test {
 TEST_F(Screen, PresetFiveShowsOnlyTheCleanBackground) {
   // With preset 5 stored no frame is computed: only the background is drawn.
   saver.writeSettings("preset=5");
-  startAndSettle();
+  ASSERT_NO_FATAL_FAILURE(startAndSettle());
   const QImage shot = screenshot();
   ASSERT_FALSE(shot.isNull());
   ASSERT_EQ(shot.size(), QSize(1024, 768));
@@ -66,7 +66,7 @@ TEST_F(Screen, PresetFiveShowsOnlyTheCleanBackground) {
 }
 
 TEST_F(Screen, ChangesWhileSpritesMove) {
-  startAndSettle();
+  ASSERT_NO_FATAL_FAILURE(startAndSettle());
   const QImage first = screenshot();
   sleepFor(500ms);
   const QImage second = screenshot();

@@ -18,14 +18,14 @@ class Session : public ::testing::Test {
   void startAndWaitForWindow() {
     saver.start();
     ASSERT_FALSE(saver.waitForWindow(2s).isEmpty())
-        << "no window; saver " << saver.exitDescription().toStdString();
+        << "no full-screen window within 2 s; seen: " << saver.windowSeen();
   }
 
   Saver saver;
 };
 
 TEST_F(Session, SixthPointerMoveEndsIt) {
-  startAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(startAndWaitForWindow());
   // Xvfb starts the pointer in the middle of the screen; every spot differs
   // from it and from the one before.
   const QPoint spots[] = {{100, 100}, {200, 150}, {300, 200}, {400, 250}, {500, 300}};
@@ -50,7 +50,7 @@ std::optional<int> storedElements(const Saver& saver) {
 
 TEST_F(Session, AdaptiveCountGrowsAndIsStoredThroughTermination) {
   // No settings file: adaptive is on by default and starts from a low count.
-  startAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(startAndWaitForWindow());
   QElapsedTimer clock;
   clock.start();
   std::optional<int> seen;
