@@ -1,0 +1,7 @@
+#include "draw/mirrors.h"
+
+namespace vantlume {
+
+void DrawMirrors(SceneState& /*s*/) {}
+
+}  // namespace vantlume

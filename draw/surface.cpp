@@ -1,0 +1,152 @@
+#include "draw/surface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace vantlume {
+
+SurfaceHandle SurfaceTable::CreateContext() {
+  for (std::size_t i = 0; i < contexts_.size(); ++i) {
+    if (!contexts_[i].InUse) {
+      contexts_[i] = Context{true, 0};
+      return static_cast<SurfaceHandle>(i + 1);
+    }
+  }
+  contexts_.push_back(Context{true, 0});
+  return static_cast<SurfaceHandle>(contexts_.size());
+}
+
+BitmapHandle SurfaceTable::CreateBitmap(int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  std::unique_ptr<Bitmap> bitmap;
+  try {
+    bitmap = std::make_unique<Bitmap>();
+    bitmap->Width = width;
+    bitmap->Height = height;
+    bitmap->Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                          kOpaqueBlack);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  for (std::size_t i = 0; i < bitmaps_.size(); ++i) {
+    if (!bitmaps_[i]) {
+      bitmaps_[i] = std::move(bitmap);
+      return static_cast<BitmapHandle>(i + 1);
+    }
+  }
+  bitmaps_.push_back(std::move(bitmap));
+  return static_cast<BitmapHandle>(bitmaps_.size());
+}
+
+BitmapHandle SurfaceTable::Select(SurfaceHandle context, BitmapHandle bitmap) {
+  if (context == 0 || context > contexts_.size() || !contexts_[context - 1].InUse) return 0;
+  const BitmapHandle previous = contexts_[context - 1].Selected;
+  contexts_[context - 1].Selected = bitmap;
+  return previous;
+}
+
+SurfaceHandle SurfaceTable::CreatePicture(int width, int height, const std::uint32_t* pixels) {
+  const BitmapHandle bitmap = CreateBitmap(width, height);
+  if (bitmap == 0) return 0;
+  Bitmap& b = *bitmaps_[bitmap - 1];
+  for (std::size_t i = 0; i < b.Pixels.size(); ++i) b.Pixels[i] = pixels[i] | kOpaqueBlack;
+  const SurfaceHandle context = CreateContext();
+  Select(context, bitmap);
+  return context;
+}
+
+void SurfaceTable::ReleaseContext(SurfaceHandle context) {
+  if (context == 0 || context > contexts_.size()) return;
+  contexts_[context - 1] = Context{};
+}
+
+void SurfaceTable::ReleaseBitmap(BitmapHandle bitmap) {
+  if (bitmap == 0 || bitmap > bitmaps_.size()) return;
+  bitmaps_[bitmap - 1].reset();
+  // A context still holding it now draws nowhere rather than on freed memory.
+  for (Context& c : contexts_) {
+    if (c.Selected == bitmap) c.Selected = 0;
+  }
+}
+
+void SurfaceTable::ReleasePicture(SurfaceHandle context) {
+  if (context == 0 || context > contexts_.size()) return;
+  ReleaseBitmap(contexts_[context - 1].Selected);
+  ReleaseContext(context);
+}
+
+Bitmap* SurfaceTable::Target(SurfaceHandle context) {
+  return const_cast<Bitmap*>(static_cast<const SurfaceTable*>(this)->Target(context));
+}
+
+const Bitmap* SurfaceTable::Target(SurfaceHandle context) const {
+  if (context == 0 || context > contexts_.size()) return nullptr;
+  const Context& c = contexts_[context - 1];
+  if (!c.InUse || c.Selected == 0 || c.Selected > bitmaps_.size()) return nullptr;
+  return bitmaps_[c.Selected - 1].get();
+}
+
+int SurfaceTable::LiveContexts() const {
+  return static_cast<int>(std::count_if(contexts_.begin(), contexts_.end(),
+                                        [](const Context& c) { return c.InUse; }));
+}
+
+int SurfaceTable::LiveBitmaps() const {
+  return static_cast<int>(std::count_if(bitmaps_.begin(), bitmaps_.end(),
+                                        [](const auto& b) { return b != nullptr; }));
+}
+
+void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
+            SurfaceHandle source, int sx, int sy, RasterOp op) {
+  Bitmap* dst = table.Target(target);
+  const Bitmap* src = table.Target(source);
+  if (dst == nullptr || src == nullptr || width <= 0 || height <= 0) return;
+  // Clip against both surfaces, moving both origins together.
+  const int shiftX = std::max({0, -x, -sx});
+  const int shiftY = std::max({0, -y, -sy});
+  x += shiftX;
+  sx += shiftX;
+  y += shiftY;
+  sy += shiftY;
+  width = std::min({width - shiftX, dst->Width - x, src->Width - sx});
+  height = std::min({height - shiftY, dst->Height - y, src->Height - sy});
+  if (width <= 0 || height <= 0) return;
+  for (int row = 0; row < height; ++row) {
+    std::uint32_t* d = dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x;
+    const std::uint32_t* s =
+        src->Pixels.data() + static_cast<std::size_t>(sy + row) * src->Width + sx;
+    switch (op) {
+      case RasterOp::SrcCopy:
+        std::memmove(d, s, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+        break;
+      case RasterOp::SrcAnd:
+        for (int i = 0; i < width; ++i) d[i] &= s[i];
+        break;
+      case RasterOp::SrcInvert:
+        // Only the colour bits take part; the opaque top byte stays as it is.
+        for (int i = 0; i < width; ++i) d[i] ^= s[i] & kColourBits;
+        break;
+    }
+  }
+}
+
+namespace {
+std::uint32_t SwapRedBlue(std::uint32_t c) {
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+}  // namespace
+
+std::uint32_t GetPixel(const SurfaceTable& table, SurfaceHandle surface, int x, int y) {
+  const Bitmap* b = table.Target(surface);
+  if (b == nullptr || x < 0 || y < 0 || x >= b->Width || y >= b->Height) return 0xFFFFFFFFu;
+  return SwapRedBlue(b->Pixels[static_cast<std::size_t>(y) * b->Width + x] & kColourBits);
+}
+
+void SetPixel(SurfaceTable& table, SurfaceHandle surface, int x, int y, std::uint32_t colour) {
+  Bitmap* b = table.Target(surface);
+  if (b == nullptr || x < 0 || y < 0 || x >= b->Width || y >= b->Height) return;
+  b->Pixels[static_cast<std::size_t>(y) * b->Width + x] = SwapRedBlue(colour) | kOpaqueBlack;
+}
+
+}  // namespace vantlume

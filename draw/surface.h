@@ -1,0 +1,78 @@
+#pragma once
+// Drawing surfaces: our own 32-bit pixel buffers behind small integer handles.
+// Handle 0 is the null surface: drawing on it or from it does nothing.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vantlume {
+
+using SurfaceHandle = std::uint32_t;
+using BitmapHandle = std::uint32_t;
+
+// Left, top, width, height.
+struct Rect16 {
+  std::int16_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// Pixels are kept as 0xFFRRGGBB so the saver can show a buffer without
+// converting it; colours at the GetPixel/SetPixel interface are 0x00BBGGRR.
+struct Bitmap {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
+inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+inline constexpr std::uint32_t kColourBits = 0x00FFFFFFu;
+
+enum class RasterOp : std::uint32_t {
+  SrcCopy = 0x00CC0020,    // target := source
+  SrcAnd = 0x008800C6,     // target := source AND target
+  SrcInvert = 0x00660046,  // target := source XOR target
+};
+
+class SurfaceTable {
+ public:
+  // A context with no bitmap yet; it draws nowhere until one is selected.
+  SurfaceHandle CreateContext();
+  // A black bitmap; 0 when the size is not positive or memory runs short.
+  BitmapHandle CreateBitmap(int width, int height);
+  // Puts the bitmap into the context and gives back the one it displaced (0 for none).
+  BitmapHandle Select(SurfaceHandle context, BitmapHandle bitmap);
+  // A context with a bitmap of its own filled from 0x??RRGGBB pixels, row by row.
+  SurfaceHandle CreatePicture(int width, int height, const std::uint32_t* pixels);
+
+  void ReleaseContext(SurfaceHandle context);
+  void ReleaseBitmap(BitmapHandle bitmap);
+  // Releases a context together with the bitmap it holds.
+  void ReleasePicture(SurfaceHandle context);
+
+  // The bitmap a context draws on, or null.
+  Bitmap* Target(SurfaceHandle context);
+  const Bitmap* Target(SurfaceHandle context) const;
+
+  int LiveContexts() const;
+  int LiveBitmaps() const;
+
+ private:
+  struct Context {
+    bool InUse = false;
+    BitmapHandle Selected = 0;
+  };
+  std::vector<Context> contexts_;
+  std::vector<std::unique_ptr<Bitmap>> bitmaps_;
+};
+
+// Copies a w x h rectangle from (sx, sy) of the source to (x, y) of the
+// target, combining pixels by the raster operation; parts outside either
+// surface are skipped.
+void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
+            SurfaceHandle source, int sx, int sy, RasterOp op);
+
+// 0x00BBGGRR colour of a pixel; 0xFFFFFFFF outside the surface or on the null surface.
+std::uint32_t GetPixel(const SurfaceTable& table, SurfaceHandle surface, int x, int y);
+void SetPixel(SurfaceTable& table, SurfaceHandle surface, int x, int y, std::uint32_t colour);
+
+}  // namespace vantlume

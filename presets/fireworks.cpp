@@ -1,0 +1,7 @@
+#include "presets/fireworks.h"
+
+namespace vantlume {
+
+void StepFireworks(SceneState& /*s*/) {}
+
+}  // namespace vantlume

@@ -1,0 +1,7 @@
+#include "presets/follow_leader.h"
+
+namespace vantlume {
+
+void StepFollowLeader(SceneState& /*s*/) {}
+
+}  // namespace vantlume

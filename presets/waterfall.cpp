@@ -1,0 +1,7 @@
+#include "presets/waterfall.h"
+
+namespace vantlume {
+
+void StepWaterfall(SceneState& /*s*/) {}
+
+}  // namespace vantlume

@@ -1,0 +1,51 @@
+// Vantlume: a full-screen saver of sprites moving over a background picture.
+
+#include <QApplication>
+#include <QIcon>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include "saver/command_line.h"
+#include "saver/sprites_window.h"
+#include "settings/settings_store.h"
+
+int main(int argc, char** argv) {
+  // "/P" ends before anything is shown, and before a display is needed.
+  if (vantlume::CommandHead(vantlume::CommandLine(vantlume::WithoutToolkitOptions(argc, argv))) ==
+      QLatin1String("/P")) {
+    return 0;
+  }
+
+  // SIGTERM and SIGINT end the saver through the event loop, so the settings
+  // are written out as on any other way out. They are blocked before the
+  // toolkit starts threads, which inherit the mask, and read from a descriptor.
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGTERM);
+  sigaddset(&endSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+  const int signalFd = ::signalfd(-1, &endSignals, SFD_CLOEXEC);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vantlume"));
+  QApplication::setOrganizationName(QStringLiteral("Vantlume"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  const QString head = vantlume::CommandHead(vantlume::CommandLine(arguments));
+  if (head == QLatin1String("/P")) return 0;
+
+  QSocketNotifier signalNotifier(signalFd, QSocketNotifier::Read);
+  QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [signalFd] {
+    signalfd_siginfo info;
+    [[maybe_unused]] const ssize_t n = ::read(signalFd, &info, sizeof info);
+    QCoreApplication::exit(0);
+  });
+
+  vantlume::SettingsStore store;
+  vantlume::Sprites window(store, head);
+  if (!window.StartUp()) return 1;
+  return QApplication::exec();
+}

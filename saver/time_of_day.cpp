@@ -1,0 +1,11 @@
+#include "saver/time_of_day.h"
+
+#include <QTime>
+
+namespace vantlume {
+
+float LocalTimeOfDay::TimeOfDay() {
+  return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
+}
+
+}  // namespace vantlume

@@ -1,0 +1,61 @@
+#include "settings/settings_store.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+namespace vantlume {
+
+namespace {
+QString KeyPath(std::string_view key) {
+  return QStringLiteral("Settings/") + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+QString TextOf(const QVariant& value) {
+  // A hand-written value with commas comes back from the INI reader as a list.
+  if (value.userType() == QMetaType::QStringList) return value.toStringList().join(QStringLiteral(", "));
+  return value.toString();
+}
+}  // namespace
+
+SettingsStore::SettingsStore()
+    : settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantlume"),
+                QStringLiteral("Vantlume")) {
+  flushTimer_.setSingleShot(true);
+  flushTimer_.setInterval(1000);
+  connect(&flushTimer_, &QTimer::timeout, this, &SettingsStore::Flush);
+}
+
+SettingsStore::~SettingsStore() { Flush(); }
+
+std::string SettingsStore::ReadSetting(std::string_view key, std::string_view fallback) {
+  const QVariant value = settings_.value(KeyPath(key));
+  if (!value.isValid()) return std::string(fallback);
+  return TextOf(value).toStdString();
+}
+
+void SettingsStore::WriteSetting(std::string_view key, std::string_view text) {
+  const QString path = KeyPath(key);
+  const QString newText = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QVariant old = settings_.value(path);
+  if (old.isValid() && TextOf(old) == newText) return;
+  settings_.setValue(path, newText);
+  if (QCoreApplication::instance() == nullptr) {
+    Flush();
+  } else if (!flushTimer_.isActive()) {
+    flushTimer_.start();
+  }
+}
+
+void SettingsStore::Flush() {
+  flushTimer_.stop();
+  settings_.sync();
+  if (settings_.status() != QSettings::NoError && !reportedFailure_) {
+    // Once is enough: the saver goes on and tries again at the next change.
+    reportedFailure_ = true;
+    std::fprintf(stderr, "vantlume: cannot write the settings file %s; changes are kept only while running\n",
+                 qPrintable(settings_.fileName()));
+  }
+}
+
+}  // namespace vantlume

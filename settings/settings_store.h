@@ -1,0 +1,34 @@
+#pragma once
+// The per-user settings store: an INI file under the user's configuration
+// folder ($XDG_CONFIG_HOME/Vantlume/Vantlume.ini), group "Settings".
+
+#include <QObject>
+#include <QSettings>
+#include <QTimer>
+
+#include "sim/services.h"
+
+namespace vantlume {
+
+class SettingsStore final : public QObject, public SettingsPort {
+  Q_OBJECT
+
+ public:
+  SettingsStore();
+  ~SettingsStore() override;
+
+  std::string ReadSetting(std::string_view key, std::string_view fallback) override;
+  // Writes only what changes; a changed text reaches the disk within a second.
+  void WriteSetting(std::string_view key, std::string_view text) override;
+  // Puts every pending change on the disk now.
+  void Flush();
+
+  QString FileName() const { return settings_.fileName(); }
+
+ private:
+  QSettings settings_;
+  QTimer flushTimer_;
+  bool reportedFailure_ = false;
+};
+
+}  // namespace vantlume

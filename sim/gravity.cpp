@@ -1,0 +1,7 @@
+#include "sim/gravity.h"
+
+namespace vantlume {
+
+void ApplyGravity(SceneState& /*s*/) {}
+
+}  // namespace vantlume

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+namespace vantlume {
+
+// Nearest whole number, a half to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double RoundHalfEven(double value);
+
+// The drawing position of a real coordinate: rounded half to even into a
+// signed 16-bit number. False when it does not fit or is not finite; such a
+// point lies far off the screen and is not drawn.
+bool ToDrawPos(double value, std::int16_t& out);
+
+}  // namespace vantlume

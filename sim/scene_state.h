@@ -1,0 +1,81 @@
+#pragma once
+// The saver's one state record: everything a frame needs, owned by the saver
+// window for the whole run.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "draw/memcode.h"
+#include "draw/sprite_record.h"
+#include "draw/surface.h"
+#include "sim/services.h"
+
+namespace vantlume {
+
+inline constexpr int kMaxElements = 200;
+// Index 0 belongs to no element; elements are 1 to 200.
+using ElementArray = std::array<double, kMaxElements + 1>;
+
+struct SceneState {
+  // Elements 1 to ElementCount are live.
+  ElementArray PosX{}, PosY{}, VelX{}, VelY{};
+
+  int ElementCount = 0;  // 0 to 200
+  int SceneReady = 0;    // 0: the next frame places the elements first
+  int ImageIndex = 0;    // 0, 1 or 2: the sprite image every element shows
+  // During a frame its start time of day (single precision); after it, the
+  // frame's duration in whole milliseconds.
+  double FrameMillis = 0;
+
+  // From the settings.
+  std::string GravityMode;
+  std::string EdgeMode;
+  double GravStrength = 0;
+  double Bounciness = 0;
+  std::int32_t SpeedLimit = 0;
+  // Flags and the preset are compared as numbers, as the stored texts are.
+  double KaleidoOn = 0;
+  double AdaptiveOn = 0;
+  double Preset = 0;
+
+  // Working values of the rules and the presets.
+  double Pull = 0;
+  double AnchorX = 0, AnchorY = 0;
+  double Heading = 0;
+  double TurnStep = 0;
+  double Drag = 0;
+
+  // Window and input.
+  double ViewWidth = 0, ViewHeight = 0;  // W and H
+  std::string CommandHead;
+  double ActivePreset = 0;
+  std::int64_t MouseMoves = 0;
+  double LastMouseX = 0, LastMouseY = 0;
+  // Two inches in screen pixels: the Zone Out spacing base.
+  double TwoInches = 192;
+
+  // Drawing.
+  SpriteRecord SpriteRec;
+  SurfaceHandle BackDC = 0, BgDC = 0;
+  Rect16 BackRect, BgRect;
+  // The picture boxes: the presentation surface (the screen), the sprite
+  // sheet and its mask, made by the saver at start-up.
+  SurfaceHandle PicbackDC = 0, PicspriteDC = 0, PicmaskDC = 0;
+  SurfaceTable Surfaces;
+  MemCode Mem;
+  // Counts the frames presented, so the window knows when to repaint.
+  std::uint64_t Presented = 0;
+  // Set by a rule that could not go on; the saver runs start-up again.
+  bool RestartRequested = false;
+
+  // Services.
+  std::unique_ptr<RandomSource> Random = std::make_unique<TwisterRandom>();
+  std::unique_ptr<TimeSource> Clock;
+  SettingsPort* Settings = nullptr;
+};
+
+inline double Rnd(SceneState& s) { return s.Random->Next(); }
+
+}  // namespace vantlume

@@ -1,0 +1,46 @@
+#pragma once
+// The engine's view of the world outside it: random draws, the time of day
+// and the settings store. The saver hands in real ones; tests script them.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace vantlume {
+
+// Uniform draws on [0, 1).
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  virtual void Seed(float seed) = 0;
+  virtual double Next() = 0;
+};
+
+// Seconds since local midnight, in single precision as the frame timing expects.
+class TimeSource {
+ public:
+  virtual ~TimeSource() = default;
+  virtual float TimeOfDay() = 0;
+};
+
+// Texts under one application and section, addressed by key.
+class SettingsPort {
+ public:
+  virtual ~SettingsPort() = default;
+  virtual std::string ReadSetting(std::string_view key, std::string_view fallback) = 0;
+  virtual void WriteSetting(std::string_view key, std::string_view text) = 0;
+};
+
+// The saver's own generator: a 64-bit Mersenne twister, seeded from the bits
+// of the (negated) time of day so every start differs.
+class TwisterRandom final : public RandomSource {
+ public:
+  void Seed(float seed) override;
+  double Next() override;
+
+ private:
+  std::mt19937_64 engine_{0};
+};
+
+}  // namespace vantlume

@@ -1,0 +1,112 @@
+#pragma once
+// Small scenes for engine tests: scripted random draws, a settable clock,
+// an in-memory settings store, and a scene with real surfaces.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "draw/buffers.h"
+#include "draw/sprite.h"
+#include "sim/scene_state.h"
+
+namespace vantlume::test {
+
+// Hands out the scripted draws in order, then a fixed value, counting every draw.
+class ScriptedRandom final : public RandomSource {
+ public:
+  explicit ScriptedRandom(std::vector<double> draws = {}, double after = 0.5)
+      : draws_(draws.begin(), draws.end()), after_(after) {}
+  void Seed(float) override {}
+  double Next() override {
+    ++count;
+    if (draws_.empty()) return after_;
+    const double d = draws_.front();
+    draws_.pop_front();
+    return d;
+  }
+  int count = 0;
+
+ private:
+  std::deque<double> draws_;
+  double after_;
+};
+
+class FixedClock final : public TimeSource {
+ public:
+  float TimeOfDay() override {
+    const float t = now;
+    now += step;
+    return t;
+  }
+  float now = 1000.0f;
+  float step = 0.0f;  // added after every reading
+};
+
+class MemorySettings final : public SettingsPort {
+ public:
+  std::string ReadSetting(std::string_view key, std::string_view fallback) override {
+    const auto it = texts.find(std::string(key));
+    return it == texts.end() ? std::string(fallback) : it->second;
+  }
+  void WriteSetting(std::string_view key, std::string_view text) override {
+    texts[std::string(key)] = std::string(text);
+    ++writes;
+  }
+  std::map<std::string, std::string> texts;
+  int writes = 0;
+};
+
+// A sprite sheet of three cells, each a 16 x 16 opaque square of its own
+// colour at (8, 8) of the cell on pure black.
+inline std::vector<std::uint32_t> TestSheet() {
+  std::vector<std::uint32_t> sheet(96 * 32, 0);
+  const std::uint32_t colours[3] = {0xFF2020, 0x20FF20, 0x2020FF};
+  for (int cell = 0; cell < 3; ++cell)
+    for (int y = 8; y < 24; ++y)
+      for (int x = 8; x < 24; ++x) sheet[y * 96 + cell * 32 + x] = colours[cell];
+  return sheet;
+}
+
+// A scene of w x h with its surfaces built the way start-up builds them; the
+// background is a gradient picture of 777 x 1024 over black.
+struct SceneFixture {
+  SceneState s;
+  ScriptedRandom* random;
+  FixedClock* clock;
+  MemorySettings settings;
+
+  explicit SceneFixture(int w = 320, int h = 240, std::vector<double> draws = {}) {
+    auto r = std::make_unique<ScriptedRandom>(std::move(draws));
+    random = r.get();
+    s.Random = std::move(r);
+    auto c = std::make_unique<FixedClock>();
+    clock = c.get();
+    s.Clock = std::move(c);
+    s.Settings = &settings;
+    s.ViewWidth = w;
+    s.ViewHeight = h;
+    s.GravityMode = "zero";
+    s.EdgeMode = "none";
+    std::vector<std::uint32_t> picback(static_cast<std::size_t>(w + 7) * (h + 5), 0);
+    for (int y = 0; y < h + 5 && y < 1024; ++y)
+      for (int x = 0; x < w + 7 && x < 777; ++x)
+        picback[static_cast<std::size_t>(y) * (w + 7) + x] = 0x400000u | (y % 200) << 8 | (x % 200);
+    s.PicbackDC = s.Surfaces.CreatePicture(w + 7, h + 5, picback.data());
+    const std::vector<std::uint32_t> sheet = TestSheet();
+    s.PicspriteDC = s.Surfaces.CreatePicture(96, 32, sheet.data());
+    std::vector<std::uint32_t> mask(96 * 32, 0);
+    s.PicmaskDC = s.Surfaces.CreatePicture(96, 32, mask.data());
+    InitSprite(s);
+    MakeMask(s.Surfaces, s.PicmaskDC, s.PicspriteDC);
+    BuildBuffers(s);
+    RestoreBackground(s);
+    PresentFrame(s);
+  }
+
+  const std::vector<std::uint32_t>& Pixels(SurfaceHandle h) { return s.Surfaces.Target(h)->Pixels; }
+};
+
+}  // namespace vantlume::test

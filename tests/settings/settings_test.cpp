@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+
+#include "settings/readers.h"
+#include "settings/settings_store.h"
+
+namespace vantlume {
+namespace {
+
+// Every test gets the real INI file under a temporary XDG_CONFIG_HOME. The
+// store's location is fixed when the first store is made, so the folder is
+// set once for the whole program and each test starts from no file.
+class SettingsFile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", home_->path().toUtf8());
+  }
+  void SetUp() override { QFile::remove(Path()); }
+
+  static QString Path() { return home_->path() + "/Vantlume/Vantlume.ini"; }
+
+  static void WriteFile(const QByteArray& text) {
+    QDir().mkpath(home_->path() + "/Vantlume");
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.flush();
+    // The store notices a changed file by its time and size; give every
+    // version its own time so texts of equal length are read anew.
+    file.setFileTime(QDateTime::currentDateTime().addSecs(++version_),
+                     QFileDevice::FileModificationTime);
+  }
+
+  static QByteArray ReadFile() {
+    QFile file(Path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  static SceneState Loaded() {
+    SettingsStore store;
+    SceneState s;
+    s.Settings = &store;
+    LoadSettings(s);
+    s.Settings = nullptr;
+    return s;
+  }
+
+  static inline std::unique_ptr<QTemporaryDir> home_;
+  static inline int version_ = 0;
+};
+
+TEST_F(SettingsFile, EmptyStoreGivesTheSaversDefaults) {
+  const SceneState s = Loaded();
+  EXPECT_EQ(s.GravityMode, "strange");
+  EXPECT_EQ(s.EdgeMode, "curve");
+  EXPECT_EQ(s.GravStrength, 50);
+  EXPECT_EQ(s.Bounciness, 1);
+  EXPECT_EQ(s.ElementCount, 80);
+  EXPECT_EQ(s.KaleidoOn, 1);
+  EXPECT_EQ(s.SpeedLimit, 50);
+  EXPECT_EQ(s.AdaptiveOn, 1);
+  EXPECT_EQ(s.Preset, 0);
+  SettingsStore store;
+  EXPECT_EQ(ReadElementCount(store, 125), 125);  // the Fireworks reader's own default
+  EXPECT_FALSE(QFile::exists(Path())) << "reading must not create the store";
+}
+
+TEST_F(SettingsFile, WrittenTextsComeBackFromTheFile) {
+  {
+    SettingsStore store;
+    const std::pair<const char*, const char*> texts[] = {
+        {"gravity", "blackhole"}, {"edge", "bounce"}, {"bounce", "35"}, {"gravstrngth", "77"},
+        {"elements", "150"},      {"adaptive", "0"},  {"kaleido", "0"}, {"speed", "20.5"},
+        {"preset", "3"}};
+    for (const auto& [key, text] : texts) store.WriteSetting(key, text);
+  }  // the store writes out when it goes
+  const QByteArray file = ReadFile();
+  EXPECT_TRUE(file.contains("[Settings]")) << file.constData();
+  EXPECT_TRUE(file.contains("speed=20.5")) << file.constData();
+  const SceneState s = Loaded();
+  EXPECT_EQ(s.GravityMode, "blackhole");
+  EXPECT_EQ(s.EdgeMode, "bounce");
+  EXPECT_DOUBLE_EQ(s.Bounciness, 0.35);
+  EXPECT_EQ(s.GravStrength, 77);
+  EXPECT_EQ(s.ElementCount, 150);
+  EXPECT_EQ(s.AdaptiveOn, 0);
+  EXPECT_EQ(s.KaleidoOn, 0);
+  EXPECT_EQ(s.SpeedLimit, 20);
+  EXPECT_EQ(s.Preset, 3);
+}
+
+TEST_F(SettingsFile, HandEditedTextsReadAsDefaultOrClamped) {
+  // Per key: the value read from each bad text, in the order of `bad` below.
+  const char* bad[] = {"abc", "", "1e999", "nan", "-5", "9999", " 12 ", "0x10", "+2.5e1", "inf"};
+  const struct { const char* key; double values[10]; } cases[] = {
+      {"gravstrngth", {50, 50, 50, 50, -5, 9999, 12, 50, 25, 50}},
+      {"bounce", {1, 1, 1, 1, -0.05, 99.99, 0.12, 1, 0.25, 1}},
+      {"elements", {80, 80, 80, 80, 0, 200, 12, 80, 25, 80}},
+      {"kaleido", {1, 1, 1, 1, -5, 9999, 12, 1, 25, 1}},
+      {"speed", {50, 50, 50, 50, 0, 9999, 12, 50, 25, 50}},
+      {"adaptive", {1, 1, 1, 1, -5, 9999, 12, 1, 25, 1}},
+      {"preset", {0, 0, 0, 0, -5, 9999, 12, 0, 25, 0}},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < 10; ++i) {
+      WriteFile(QByteArray("[Settings]\n") + c.key + "=" + bad[i] + "\nadaptive=0\n");
+      if (std::string(c.key) == "adaptive")
+        WriteFile(QByteArray("[Settings]\nadaptive=") + bad[i] + "\n");
+      const SceneState s = Loaded();
+      const double got = std::string(c.key) == "gravstrngth" ? s.GravStrength
+                         : std::string(c.key) == "bounce"    ? s.Bounciness
+                         : std::string(c.key) == "elements"  ? s.ElementCount
+                         : std::string(c.key) == "kaleido"   ? s.KaleidoOn
+                         : std::string(c.key) == "speed"     ? s.SpeedLimit
+                         : std::string(c.key) == "adaptive"  ? s.AdaptiveOn
+                                                             : s.Preset;
+      EXPECT_DOUBLE_EQ(got, c.values[i]) << c.key << "=\"" << bad[i] << "\"";
+    }
+  }
+}
+
+TEST_F(SettingsFile, ModeTextsAreTakenAsTheyStand) {
+  WriteFile("[Settings]\ngravity=Norm\nedge=\n");
+  const SceneState s = Loaded();
+  EXPECT_EQ(s.GravityMode, "Norm");
+  EXPECT_EQ(s.EdgeMode, "");
+}
+
+TEST_F(SettingsFile, SpeedHalvesRoundToEven) {
+  const struct { const char* text; int limit; } cases[] = {
+      {"20.5", 20}, {"21.5", 22}, {"0.5", 0}, {"1.5", 2}, {"50", 50}};
+  for (const auto& c : cases) {
+    WriteFile(QByteArray("[Settings]\nspeed=") + c.text + "\n");
+    EXPECT_EQ(Loaded().SpeedLimit, c.limit) << c.text;
+  }
+}
+
+TEST_F(SettingsFile, RewritingTheSameTextLeavesTheDiskAlone) {
+  SettingsStore store;
+  store.WriteSetting("elements", "7");
+  store.Flush();
+  ASSERT_TRUE(QFile::exists(Path()));
+  QFile::remove(Path());
+  store.WriteSetting("elements", "7");
+  store.Flush();
+  EXPECT_FALSE(QFile::exists(Path())) << "an unchanged text was written again";
+  store.WriteSetting("elements", "8");
+  store.Flush();
+  EXPECT_TRUE(ReadFile().contains("elements=8"));
+}
+
+}  // namespace
+}  // namespace vantlume
