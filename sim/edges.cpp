@@ -2,6 +2,8 @@
 
 namespace vantlume {
 
+void ClampProportional(SceneState& /*s*/, int /*i*/, double /*bound*/) {}
+
 void LimitSpeed(SceneState& /*s*/) {}
 
 void ApplyEdge(SceneState& /*s*/, int /*i*/) {}

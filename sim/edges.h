@@ -3,6 +3,10 @@
 
 namespace vantlume {
 
+// Scales both components of element i's velocity together until neither
+// exceeds the bound in size, keeping the direction of motion.
+void ClampProportional(SceneState& s, int i, double bound);
+
 // Keeps the live velocities within SpeedLimit, where the modes ask for it.
 void LimitSpeed(SceneState& s);
 
