@@ -35,8 +35,9 @@ ensure_packages() {
 }
 
 # Configures and builds build/ (a configure over an existing cache is quick).
+# Arguments go to the build step, e.g. --target vantlume.
 build_vantlume() {
   cmake -S "$VANTLUME_ROOT" -B "$VANTLUME_BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$VANTLUME_BUILD"
+  cmake --build "$VANTLUME_BUILD" "$@"
 }
