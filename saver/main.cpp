@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -13,9 +14,17 @@
 
 int main(int argc, char** argv) {
   // "/P" ends before anything is shown, and before a display is needed.
-  if (vantlume::CommandHead(vantlume::CommandLine(vantlume::WithoutToolkitOptions(argc, argv))) ==
-      QLatin1String("/P")) {
-    return 0;
+  const QStringList options = vantlume::WithoutToolkitOptions(argc, argv);
+  if (vantlume::CommandHead(vantlume::CommandLine(options)) == QLatin1String("/P")) return 0;
+
+  // Without a display the toolkit would abort with a page of advice; one line
+  // says what is wrong.
+  const bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+                              options.size() != argc - 1;
+  if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "vantlume: no display to show the saver on (DISPLAY is not set)\n");
+    return 1;
   }
 
   // SIGTERM and SIGINT end the saver through the event loop, so the settings
