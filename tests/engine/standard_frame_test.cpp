@@ -65,7 +65,9 @@ TEST(StandardFrame, RespawnOnlyForNormalFallingWithBounceOrFlypaper) {
     f.s.VelY[1] = c.vy;
     StepNormal(f.s);
     EXPECT_EQ(f.random->count > 0, c.respawned) << c.gravity << "/" << c.edge << " y " << c.y;
-    if (c.respawned) EXPECT_DOUBLE_EQ(f.s.PosY[1], 0.5 * (240 - 66) + 33);
+    if (c.respawned) {
+      EXPECT_DOUBLE_EQ(f.s.PosY[1], 0.5 * (240 - 66) + 33);
+    }
   }
 }
 
@@ -110,7 +112,9 @@ TEST(AdaptiveCount, GrowsAfterFastFramesOnlyAndStoresTheCount) {
     StepNormal(f.s);
     EXPECT_EQ(f.s.ElementCount, c.after) << c.before << " in " << c.frameSeconds;
     EXPECT_EQ(f.settings.writes, c.written ? 1 : 0) << c.before << " in " << c.frameSeconds;
-    if (c.written) EXPECT_EQ(f.settings.texts["elements"], std::to_string(c.after));
+    if (c.written) {
+      EXPECT_EQ(f.settings.texts["elements"], std::to_string(c.after));
+    }
   }
 }
 
