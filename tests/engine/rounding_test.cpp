@@ -25,7 +25,9 @@ TEST(Rounding, DrawPositionMustFitSixteenBits) {
   for (const auto& c : cases) {
     std::int16_t out = 7;
     EXPECT_EQ(ToDrawPos(c.in, out), c.fits) << c.in;
-    if (c.fits) EXPECT_EQ(out, c.out) << c.in;
+    if (c.fits) {
+      EXPECT_EQ(out, c.out) << c.in;
+    }
   }
 }
 
