@@ -19,11 +19,8 @@ int main(int argc, char** argv) {
 
   // Without a display the toolkit would abort with a page of advice; one line
   // says what is wrong.
-  const bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
-                              options.size() != argc - 1;
-  if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-    std::fprintf(stderr, "vantlume: no display to show the saver on (DISPLAY is not set)\n");
+  if (!vantlume::DisplayReachable(argc, argv)) {
+    std::fprintf(stderr, "vantlume: no display to show the saver on: DISPLAY (X11) or WAYLAND_DISPLAY is not set\n");
     return 1;
   }
 

@@ -52,5 +52,37 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLine{"blank_then_p", {" /p"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct Unstartable {
+  const char* name;
+  const char* variable;
+  const char* value;  // null: unset
+  const char* says;
+};
+
+void PrintTo(const Unstartable& c, std::ostream* os) { *os << c.name; }
+
+class StartUpFailure : public ::testing::TestWithParam<Unstartable> {};
+
+// A saver that cannot start says why in one line and ends with status 1,
+// rather than crashing or retrying for ever.
+TEST_P(StartUpFailure, EndsWithOneLineAndStatusOne) {
+  Saver saver;
+  saver.setEnvironment(GetParam().variable, GetParam().value ? GetParam().value : QString());
+  saver.start();
+  ASSERT_TRUE(saver.waitForExit(10s)) << "still running 10 s after start";
+  EXPECT_EQ(saver.exitDescription().toStdString(), "exit status 1");
+  const QString err = QString::fromUtf8(saver.stderrText()).trimmed();
+  EXPECT_FALSE(err.contains('\n')) << err.toStdString();
+  EXPECT_TRUE(err.startsWith(QString("vantlume: ") + GetParam().says)) << err.toStdString();
+}
+
+// A scale of 1/100 asks for a screen a hundred times too large to draw on.
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StartUpFailure,
+    ::testing::Values(Unstartable{"no_display", "DISPLAY", nullptr, "no display"},
+                      Unstartable{"screen_too_large", "QT_SCALE_FACTOR", "0.01",
+                                  "cannot start the saver"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace e2e

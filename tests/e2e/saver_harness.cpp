@@ -112,6 +112,16 @@ std::optional<QString> Saver::storedValue(const QString& key) const {
   return v.toString();
 }
 
+void Saver::setEnvironment(const QString& name, const QString& value) {
+  QProcessEnvironment env = process_.processEnvironment();
+  if (value.isNull()) {
+    env.remove(name);
+  } else {
+    env.insert(name, value);
+  }
+  process_.setProcessEnvironment(env);
+}
+
 void Saver::start(const QStringList& args) {
   process_.setArguments(args);
   process_.start();

@@ -68,6 +68,8 @@ class Saver {
   void writeSettings(const QString& lines);
   std::optional<QString> storedValue(const QString& key) const;
 
+  // Sets (or, with a null value, removes) a variable of the saver's environment.
+  void setEnvironment(const QString& name, const QString& value);
   void start(const QStringList& args = {});
   qint64 pid() const { return process_.processId(); }
   bool isRunning() const { return process_.state() != QProcess::NotRunning; }
