@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Generate the saver's built-in pictures (background, sprite sheet, icon).
+"""Generate the built-in pictures (background, sprite sheet, icon, and the
+configuration dialog's credits strip and banner).
 
 Standard library only, fixed seeds: running it twice gives byte-identical
 PNGs, so the committed files can always be reproduced.
@@ -402,6 +403,201 @@ def make_icon():
     return rows
 
 
+# --------------------------------------------------------------------------
+# A 5 x 7 pixel font for the credits strip and the banner: upper-case
+# letters, digits and a little punctuation. Each glyph is seven rows of five
+# columns, "#" for ink.
+
+FONT = {
+    "A": [" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    "B": ["#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "],
+    "C": [" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "],
+    "D": ["#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "],
+    "E": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
+    "F": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "],
+    "G": [" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ####"],
+    "H": ["#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    "I": [" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "J": ["  ###", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "],
+    "K": ["#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"],
+    "L": ["#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"],
+    "M": ["#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"],
+    "N": ["#   #", "#   #", "##  #", "# # #", "#  ##", "#   #", "#   #"],
+    "O": [" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "P": ["#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "],
+    "Q": [" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"],
+    "R": ["#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"],
+    "S": [" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "],
+    "T": ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "U": ["#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "V": ["#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "],
+    "W": ["#   #", "#   #", "#   #", "# # #", "# # #", "# # #", " # # "],
+    "X": ["#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"],
+    "Y": ["#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "Z": ["#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"],
+    "0": [" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "],
+    "1": ["  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "2": [" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"],
+    "3": ["#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "],
+    "4": ["   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "],
+    "5": ["#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "],
+    "6": ["  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "],
+    "7": ["#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "],
+    "8": [" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "],
+    "9": [" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "],
+    " ": ["     "] * 7,
+    ".": ["     ", "     ", "     ", "     ", "     ", " ##  ", " ##  "],
+    ",": ["     ", "     ", "     ", "     ", " ##  ", "  #  ", " #   "],
+    ":": ["     ", " ##  ", " ##  ", "     ", " ##  ", " ##  ", "     "],
+    "-": ["     ", "     ", "     ", "#####", "     ", "     ", "     "],
+    "+": ["     ", "  #  ", "  #  ", "#####", "  #  ", "  #  ", "     "],
+    "/": ["     ", "    #", "   # ", "  #  ", " #   ", "#    ", "     "],
+    "'": ["  #  ", "  #  ", " #   ", "     ", "     ", "     ", "     "],
+    "!": ["  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "     ", "  #  "],
+    "?": [" ### ", "#   #", "    #", "   # ", "  #  ", "     ", "  #  "],
+    "(": ["   # ", "  #  ", " #   ", " #   ", " #   ", "  #  ", "   # "],
+    ")": [" #   ", "  #  ", "   # ", "   # ", "   # ", "  #  ", " #   "],
+    "&": [" ##  ", "#  # ", "# #  ", " #   ", "# # #", "#  # ", " ## #"],
+    "*": ["     ", "# # #", " ### ", "#####", " ### ", "# # #", "     "],
+}
+GLYPH_W, GLYPH_H = 5, 7
+
+for ch, rows in FONT.items():
+    assert len(rows) == GLYPH_H and all(len(r) == GLYPH_W for r in rows), ch
+
+
+def text_width(text, scale=1):
+    return len(text) * (GLYPH_W + 1) * scale - scale
+
+
+def draw_text(img, text, x, y, colour, scale=1, shadow=(0, 0, 0)):
+    """Draws text with its top-left at (x, y); a 1 px shadow down-right."""
+    h, w = len(img), len(img[0])
+    for layer, (dx, dy, col) in enumerate(((scale, scale, shadow), (0, 0, colour))):
+        if layer == 0 and shadow is None:
+            continue
+        cx = x
+        for ch in text:
+            glyph = FONT[ch]
+            for gy, line in enumerate(glyph):
+                for gx, cell in enumerate(line):
+                    if cell != "#":
+                        continue
+                    for sy in range(scale):
+                        for sx in range(scale):
+                            px, py = cx + gx * scale + sx + dx, y + gy * scale + sy + dy
+                            if 0 <= px < w and 0 <= py < h:
+                                img[py][px] = list(col)
+            cx += (GLYPH_W + 1) * scale
+
+
+def to_rows(img):
+    return [bytearray(int(clamp(c, 0, 255) + 0.5) for px in row for c in px) for row in img]
+
+
+def sky(w, h, stops, seed, stars):
+    """A vertical colour ramp with a few faint stars."""
+    img = [[list(ramp(stops, (y + 0.5) / h)) for _ in range(w)] for y in range(h)]
+    rng = random.Random(seed)
+    for _ in range(stars):
+        sx, sy = rng.randrange(w), rng.randrange(h)
+        b = rng.uniform(25, 70)
+        for k in range(3):
+            img[sy][sx][k] += b
+    return img
+
+
+# --------------------------------------------------------------------------
+# Credits strip: 69 x 1024, read through a viewport 69 x 53 pixels while it
+# scrolls up. The dialog shows the strip 872 pixels tall, so everything
+# worth reading lies above that; the last 53 pixels shown say what opens next.
+
+CREDITS_W, CREDITS_H = 69, 1024
+CREDITS_SHOWN = 872
+VIEWPORT_H = 53
+
+GOLD = (255, 214, 110)
+PALE = (226, 232, 255)
+TEAL = (130, 220, 220)
+
+CREDITS = [
+    [("VANTLUME", GOLD), ("A SCREEN", PALE), ("SAVER OF", PALE), ("SPRITES", PALE)],
+    [("FOR THE", TEAL), ("LINUX", TEAL), ("DESKTOP", TEAL)],
+    [("MADE BY", GOLD), ("THE", PALE), ("VANTLUME", PALE), ("DEVELOPERS", PALE)],
+    [("PROGRAM", GOLD), ("C++20", PALE), ("QT 6", PALE), ("WIDGETS", PALE)],
+    [("BUILT WITH", GOLD), ("CMAKE AND", PALE), ("NINJA", PALE)],
+    [("TESTED BY", GOLD), ("GOOGLETEST", PALE), ("QT TEST", PALE), ("AND XVFB", PALE)],
+    [("PICTURES", GOLD), ("DRAWN BY A", PALE), ("PYTHON", PALE), ("SCRIPT IN", PALE),
+     ("THE SOURCE", PALE)],
+    [("SPRITES", GOLD), ("ORB, STAR", PALE), ("AND GEM", PALE)],
+    [("BACKDROP", GOLD), ("HILLS AT", PALE), ("DUSK", PALE)],
+    [("THANK YOU", GOLD), ("FOR", PALE), ("WATCHING!", PALE)],
+]
+CREDITS_END = [("THE HELP", GOLD), ("PAGE OPENS", PALE), ("NEXT", PALE)]
+
+LINE = GLYPH_H + 4
+
+
+def centred(img, text, y, colour, scale=1):
+    draw_text(img, text, (len(img[0]) - text_width(text, scale)) // 2, y, colour, scale)
+
+
+def make_credits():
+    w, h = CREDITS_W, CREDITS_H
+    img = sky(w, h, [(0.0, (24, 16, 58)), (0.5, (52, 40, 104)), (0.85, (22, 70, 92)),
+                     (1.0, (14, 48, 64))], 77, 90)
+    # The first view, before any click.
+    centred(img, "VANTLUME", 6, GOLD)
+    centred(img, "CREDITS", 19, PALE)
+    centred(img, "CLICK ME", 36, TEAL)
+    # The scrolling part, its blocks spread evenly down to the last view.
+    first, last = VIEWPORT_H + 10, CREDITS_SHOWN - VIEWPORT_H - 10
+    lines = sum(len(block) for block in CREDITS)
+    gap = (last - first - lines * LINE) / (len(CREDITS) - 1)
+    assert gap >= LINE, "the credits do not fit the strip"
+    y = float(first)
+    for block in CREDITS:
+        for text, colour in block:
+            assert text_width(text) <= w - 2, text
+            centred(img, text, int(y), colour)
+            y += LINE
+        y += gap
+    # The last view: what the end of the scroll opens.
+    y = CREDITS_SHOWN - VIEWPORT_H + (VIEWPORT_H - len(CREDITS_END) * LINE) // 2
+    for text, colour in CREDITS_END:
+        centred(img, text, y, colour)
+        y += LINE
+    return to_rows(img)
+
+
+# --------------------------------------------------------------------------
+# Banner: 313 x 33, the name, a line that invites the click, and the three
+# sprites on the right.
+
+BANNER_W, BANNER_H = 313, 33
+
+
+def make_banner(sprite_cells):
+    w, h = BANNER_W, BANNER_H
+    img = sky(w, h, [(0.0, (28, 20, 66)), (0.6, (58, 46, 112)), (1.0, (20, 84, 96))], 91, 40)
+    # A low hill line along the bottom.
+    for x in range(w):
+        top = h - 5 + 2.0 * math.sin(x * 0.045 + 0.8)
+        for y in range(int(top), h):
+            img[y][x] = [22, 74, 92]
+    draw_text(img, "VANTLUME", 8, 4, GOLD, scale=2)
+    draw_text(img, "VISIT OUR WEB PAGE", 8, 22, PALE)
+    # The sprites, black as the see-through colour, as the saver draws them.
+    for i, cell in enumerate(sprite_cells):
+        ox = w - 3 * 34 + i * 34
+        for cy in range(CELL):
+            for cx in range(CELL):
+                px = cell[cy][cx]
+                if px != (0, 0, 0) and 0 <= cy < h:
+                    img[cy][ox + cx] = list(px)
+    return to_rows(img)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets")
@@ -410,6 +606,9 @@ def main():
               make_sprites())
     write_png(os.path.join(out_dir, "icon.png"), ICON, ICON, make_icon(), alpha=True)
     write_png(os.path.join(out_dir, "background.png"), BG_W, BG_H, make_background())
+    write_png(os.path.join(out_dir, "credits.png"), CREDITS_W, CREDITS_H, make_credits())
+    write_png(os.path.join(out_dir, "banner.png"), BANNER_W, BANNER_H,
+              make_banner([render_cell(s) for s in (orb, star, gem)]))
 
 
 if __name__ == "__main__":
