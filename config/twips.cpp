@@ -1,0 +1,19 @@
+#include "config/twips.h"
+
+#include "sim/rounding.h"
+
+namespace vantlume {
+
+int TwipsToPixels(double twips, double dpi) {
+  return static_cast<int>(RoundHalfEven(twips * dpi / 1440.0));
+}
+
+QRect TwipsToPixels(const Twips& rect, double dpiX, double dpiY) {
+  const int left = TwipsToPixels(rect.left, dpiX);
+  const int top = TwipsToPixels(rect.top, dpiY);
+  const int right = TwipsToPixels(rect.left + rect.width, dpiX);
+  const int bottom = TwipsToPixels(rect.top + rect.height, dpiY);
+  return QRect(left, top, right - left, bottom - top);
+}
+
+}  // namespace vantlume

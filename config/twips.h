@@ -1,0 +1,23 @@
+#pragma once
+// Twips (1/1440 inch) to pixels through the screen's logical DPI, so the
+// dialog keeps its proportions on any screen (15 twips a pixel at 96 DPI).
+
+#include <QRect>
+
+namespace vantlume {
+
+struct Twips {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// One coordinate in pixels, rounded half to even.
+int TwipsToPixels(double twips, double dpi);
+
+// A rectangle in pixels; its far edges are rounded on their own, so controls
+// that meet in twips also meet in pixels.
+QRect TwipsToPixels(const Twips& rect, double dpiX, double dpiY);
+
+}  // namespace vantlume
