@@ -8,6 +8,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "config/frm_config.h"
 #include "saver/command_line.h"
 #include "saver/sprites_window.h"
 #include "settings/settings_store.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
 
   vantlume::SettingsStore store;
   vantlume::Sprites window(store, head);
+  // "/C": the dialog over the loaded, still hidden saver window. Save lets the
+  // saver run with what it wrote; every other way out ends here, writing nothing.
+  if (head == QLatin1String("/C") && !vantlume::ShowConfiguration(store, &window)) return 0;
   if (!window.StartUp()) return 1;
   return QApplication::exec();
 }
