@@ -44,17 +44,18 @@ TEST(StandardFrame, BlackHoleAndWeightlessStartWithVelocitiesScaledByTheLimit) {
 }
 
 TEST(StandardFrame, RespawnOnlyForNormalFallingWithBounceOrFlypaper) {
+  // Taller than 320, so the respawn line 0.9 H lies above the bounce line H - 32.
   const struct { const char* gravity; const char* edge; double y, vy; bool respawned; } cases[] = {
-      {"norm", "bounce", 0.9 * 240, 5, true},    // reached the line
-      {"norm", "bounce", 0.9 * 240 - 6, 5, false},
+      {"norm", "bounce", 0.9 * 400, 5, true},    // reached the line
+      {"norm", "bounce", 0.9 * 400 - 6, 5, false},
       {"norm", "warp", 100, 0.1, true},          // too slow: below SpeedLimit / 75
       {"norm", "warp", 100, 0.7, false},
-      {"norm", "none", 0.9 * 240, 5, false},
-      {"norm", "curve", 0.9 * 240, 5, false},
-      {"zero", "bounce", 0.9 * 240, 5, false},
+      {"norm", "none", 0.9 * 400, 5, false},
+      {"norm", "curve", 0.9 * 400, 5, false},
+      {"zero", "bounce", 0.9 * 400, 5, false},
   };
   for (const auto& c : cases) {
-    SceneFixture f(320, 240);
+    SceneFixture f(320, 400);
     f.s.SceneReady = 1;
     f.s.ElementCount = 1;
     f.s.SpeedLimit = 50;  // slow means below 2/3
@@ -66,7 +67,7 @@ TEST(StandardFrame, RespawnOnlyForNormalFallingWithBounceOrFlypaper) {
     StepNormal(f.s);
     EXPECT_EQ(f.random->count > 0, c.respawned) << c.gravity << "/" << c.edge << " y " << c.y;
     if (c.respawned) {
-      EXPECT_DOUBLE_EQ(f.s.PosY[1], 0.5 * (240 - 66) + 33);
+      EXPECT_DOUBLE_EQ(f.s.PosY[1], 0.5 * (400 - 66) + 33);
     }
   }
 }
