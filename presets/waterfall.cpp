@@ -35,12 +35,16 @@ void StepWaterfall(SceneState& s) {
   const double floor = s.ViewHeight - kCellSize;
   const int count = s.ElementCount;
   for (int i = 1; i <= count; ++i) {
+    const double before = s.PosX[i];
     s.PosX[i] += s.VelX[i];
     // The walls are the window's edges themselves: a sprite turns at the
-    // right only once it has wholly left. The extra move takes it back.
+    // right only once it has wholly left. Turning takes it back to where it
+    // stood, set exactly rather than moved back: an element that keeps
+    // splashing on the floor gains half its sideways speed each time, and
+    // moving back by a huge (or infinite) speed would lose its place.
     if (s.PosX[i] > w || s.PosX[i] < 0) {
       s.VelX[i] = -s.VelX[i];
-      s.PosX[i] += s.VelX[i];
+      s.PosX[i] = before;
     }
     s.PosY[i] += s.VelY[i];
     if (s.PosY[i] > floor) {
