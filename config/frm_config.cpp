@@ -60,7 +60,9 @@ ConfigServices DefaultConfigServices() {
 frmConfig::frmConfig(SettingsPort& store, QWidget* owner, ConfigServices services)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       store_(store),
-      services_(std::move(services)) {
+      Timer1(std::move(services.creditsClock)),
+      open_(std::move(services.open)),
+      instructionsCandidates_(std::move(services.instructionsCandidates)) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     dpiX_ = screen->logicalDotsPerInchX();
     dpiY_ = screen->logicalDotsPerInchY();
@@ -74,11 +76,11 @@ frmConfig::frmConfig(SettingsPort& store, QWidget* owner, ConfigServices service
   }
   BuildControls();
   FitCaptions();
-  services_.creditsClock->OnTick([this] { OnCreditsTick(); });
+  Timer1->OnTick([this] { OnCreditsTick(); });
   Open();
 }
 
-frmConfig::~frmConfig() { services_.creditsClock->Stop(); }
+frmConfig::~frmConfig() { Timer1->Stop(); }
 
 void frmConfig::BuildControls() {
   const auto place = [this](QWidget* widget, const char* name, Twips at) {
@@ -222,10 +224,10 @@ void frmConfig::BuildControls() {
   connect(Command2, &QPushButton::clicked, this, &frmConfig::reject);
   connect(credits, &PictureBox::Clicked, this, [this] {
     // A click while the strip scrolls neither restarts nor speeds it up.
-    if (!services_.creditsClock->IsRunning()) services_.creditsClock->Start();
+    if (!Timer1->IsRunning()) Timer1->Start();
   });
-  connect(Picture2, &PictureBox::Clicked, this, [this] { services_.open(WebPageUrl()); });
-  connect(Command3, &QPushButton::clicked, this, [this] { services_.open(SupportMailUrl()); });
+  connect(Picture2, &PictureBox::Clicked, this, [this] { open_(WebPageUrl()); });
+  connect(Command3, &QPushButton::clicked, this, [this] { open_(SupportMailUrl()); });
 }
 
 void frmConfig::FitCaptions() {
@@ -311,7 +313,7 @@ void frmConfig::Save() {
 }
 
 void frmConfig::done(int result) {
-  services_.creditsClock->Stop();
+  Timer1->Stop();
   QDialog::done(result);
 }
 
@@ -329,7 +331,7 @@ void frmConfig::OnCreditsTick() {
   CreditsOffset += kScrollStep;
   const double limit = kStrip.height - kViewport.height;
   if (CreditsOffset >= limit) {
-    services_.creditsClock->Stop();
+    Timer1->Stop();
     ResetCredits();
     OpenInstructions();
     return;
@@ -338,14 +340,14 @@ void frmConfig::OnCreditsTick() {
 }
 
 void frmConfig::OpenInstructions() {
-  const std::optional<QUrl> page = FindInstructions(services_.instructionsCandidates);
+  const std::optional<QUrl> page = FindInstructions(instructionsCandidates_);
   if (!page) {
     // Nothing for the user to see; one line for whoever reads the log.
     std::fprintf(stderr, "vantlume: no instructions page found (looked for %s)\n",
-                 qPrintable(services_.instructionsCandidates.join(QStringLiteral(", "))));
+                 qPrintable(instructionsCandidates_.join(QStringLiteral(", "))));
     return;
   }
-  services_.open(*page);
+  open_(*page);
 }
 
 bool ShowConfiguration(SettingsStore& store, QWidget* owner) {

@@ -67,7 +67,9 @@ class frmConfig final : public QDialog {
   void OpenInstructions();
 
   SettingsPort& store_;
-  ConfigServices services_;
+  std::unique_ptr<CreditsClock> Timer1;  // the credits scroll clock
+  LinkOpener open_;
+  QStringList instructionsCandidates_;
   double dpiX_ = 96;
   double dpiY_ = 96;
   double creditsTop_ = 0;
