@@ -47,8 +47,8 @@ void ApplyEdge(SceneState& s, int i) {
     if (x >= w - 32 || x <= 0) vx = 0;
     if (y >= h - 32 || y <= 0) vy = 0;
   } else if (mode == "curve") {
-    // Each side's test sees what the other left: an element put at -32 is
-    // not also caught by the left test.
+    // The second test of each axis sees what the first left; an element put
+    // at -32 is not caught again, as only a position below -32 wraps.
     if (x > w) x = -32;
     if (x < -32) x = w;
     if (y > h) y = -32;
