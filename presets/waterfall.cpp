@@ -46,9 +46,14 @@ void StepWaterfall(SceneState& s) {
       s.VelX[i] = -s.VelX[i];
       s.PosX[i] = before;
     }
+    // Still under the floor from its last splash. With a pull below 5 per
+    // frame such an element is always slower than 5 and put back; with a
+    // stronger pull it would splash again each frame and sink a little
+    // further every time, out of the window for good. Put it back too.
+    const bool underFloor = s.PosY[i] > floor;
     s.PosY[i] += s.VelY[i];
     if (s.PosY[i] > floor) {
-      if (s.VelY[i] < 5) Drop(s, i);
+      if (s.VelY[i] < 5 || underFloor) Drop(s, i);
       // A recycled element goes through the splash too: it stays where the
       // drop put it, but its sideways speed grows.
       s.VelY[i] = s.VelY[i] * Rnd(s) * -0.65;

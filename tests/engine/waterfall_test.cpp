@@ -74,6 +74,7 @@ TEST(Waterfall, FloorSplashesFastElementsAndRecyclesSlowOnes) {
       {floor + 0.5 - 4.99, 4.99, true},
       {floor + 3, -1, true},           // below the floor after a weak rebound, going up
       {floor - 6, 6, false},           // lands exactly on the floor line: not below it
+      {floor + 3, 6, true},            // still under the floor from its last splash
   };
   for (const auto& c : cases) {
     // The drop's draws (x, y, sideways speed), then the rebound fraction.
@@ -101,6 +102,19 @@ TEST(Waterfall, FloorSplashesFastElementsAndRecyclesSlowOnes) {
       EXPECT_DOUBLE_EQ(f.s.PosY[1], landed) << "vy " << c.vy;
       EXPECT_DOUBLE_EQ(f.s.VelX[1], 0.2) << "vy " << c.vy;
     }
+  }
+}
+
+TEST(Waterfall, StrongestPullKeepsTheElementsInAndAroundTheWindow) {
+  // A pull of 13 a frame: an element under the floor gains more than 5 before
+  // each floor test. It must not splash and sink further every frame.
+  SceneFixture f(320, 240);
+  f.s.GravStrength = 100;
+  f.s.ElementCount = 200;
+  for (int n = 0; n < 3000; ++n) StepWaterfall(f.s);
+  for (int i = 1; i <= 200; ++i) {
+    ASSERT_LT(f.s.PosY[i], 240 + 100) << i;
+    ASSERT_GT(f.s.PosY[i], -1000) << i;
   }
 }
 
