@@ -76,7 +76,11 @@ TEST(FollowLeader, NothingMovesWithoutStrengthOrWithoutSpeed) {
 }
 
 TEST(FollowLeader, NewCourseOnAboutOneFrameInAHundred) {
-  const struct { std::vector<double> draws; double heading; double wantTurn, wantHeading; int draws_used; } cases[] = {
+  const struct {
+    std::vector<double> draws;
+    double heading, wantTurn, wantHeading;
+    int drawsUsed;
+  } cases[] = {
       {{0.5}, 2.0, 0.01, 2.0 - 0.01, 1},  // ordinary frame: backwards by 0.01
       {{0.01}, 2.0, 0.01, 2.0 - 0.01, 1},  // 10 is not below 10
       {{0.5}, 0.005, 0.01, 0.005 - 0.01 + 6.28318, 1},  // wraps below 0
@@ -90,9 +94,9 @@ TEST(FollowLeader, NewCourseOnAboutOneFrameInAHundred) {
     f.s.GravityMode = "flock";
     f.s.EdgeMode = "bounce";
     SteerLeader(f.s);
-    EXPECT_EQ(f.random->count, c.draws_used) << "first draw " << c.draws[0];
-    EXPECT_DOUBLE_EQ(f.s.TurnStep, c.wantTurn) << "first draw " << c.draws[0];
-    EXPECT_NEAR(f.s.Heading, c.wantHeading, 1e-12) << "first draw " << c.draws[0];
+    EXPECT_EQ(f.random->count, c.drawsUsed) << "first draw " << c.draws[0] << ", heading " << c.heading;
+    EXPECT_DOUBLE_EQ(f.s.TurnStep, c.wantTurn) << "first draw " << c.draws[0] << ", heading " << c.heading;
+    EXPECT_NEAR(f.s.Heading, c.wantHeading, 1e-12) << "first draw " << c.draws[0] << ", heading " << c.heading;
     EXPECT_EQ(f.s.GravityMode, "none");
     EXPECT_EQ(f.s.EdgeMode, "none");
   }
