@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/buffers.h"
-#include "draw/mirrors.h"
 #include "draw/sprite.h"
 #include "sim/edges.h"
 #include "sim/standard_frame.h"
@@ -88,11 +86,7 @@ void StepFollowLeader(SceneState& s) {
     ApplyEdge(s, i);
     DrawAt(s, s.PosX[i], s.PosY[i]);
   }
-  DrawMirrors(s);
-  PresentFrame(s);
-  RestoreBackground(s);
-  StopFrameClock(s);
-  AdaptElementCount(s);
+  EndFrame(s);
 }
 
 }  // namespace vantlume

@@ -1,7 +1,5 @@
 #include "presets/waterfall.h"
 
-#include "draw/buffers.h"
-#include "draw/mirrors.h"
 #include "draw/sprite.h"
 #include "sim/gravity.h"
 #include "sim/standard_frame.h"
@@ -62,11 +60,7 @@ void StepWaterfall(SceneState& s) {
     }
     DrawAt(s, s.PosX[i], s.PosY[i]);
   }
-  DrawMirrors(s);
-  PresentFrame(s);
-  RestoreBackground(s);
-  StopFrameClock(s);
-  AdaptElementCount(s);
+  EndFrame(s);
 }
 
 }  // namespace vantlume

@@ -69,6 +69,10 @@ void StepNormal(SceneState& s) {
     }
     DrawAt(s, s.PosX[i], s.PosY[i]);
   }
+  EndFrame(s);
+}
+
+void EndFrame(SceneState& s) {
   DrawMirrors(s);
   PresentFrame(s);
   RestoreBackground(s);

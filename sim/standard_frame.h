@@ -6,6 +6,10 @@ namespace vantlume {
 // One frame of the free simulation (no preset, and Zone Out).
 void StepNormal(SceneState& s);
 
+// The common end of a frame once its elements are drawn: the copies, the
+// presentation, the clean back buffer, the duration and the adaptive count.
+void EndFrame(SceneState& s);
+
 // Grows the element count by one after a fast frame and stores it.
 void AdaptElementCount(SceneState& s);
 

@@ -16,24 +16,6 @@ namespace {
 
 using test::SceneFixture;
 
-// Scripted draws (then 0.5) that also note every re-seeding: the seed, and
-// how many draws came before it.
-class SeedLog final : public RandomSource {
- public:
-  explicit SeedLog(std::vector<double> draws) : draws_(std::move(draws)) {}
-  void Seed(float seed) override { seeds.emplace_back(seed, count); }
-  double Next() override {
-    const double d = count < draws_.size() ? draws_[count] : 0.5;
-    ++count;
-    return d;
-  }
-  std::size_t count = 0;
-  std::vector<std::pair<float, std::size_t>> seeds;
-
- private:
-  std::vector<double> draws_;
-};
-
 // One burst takes 206 draws: the image, drag, point, two for the speed and
 // two for each of the 100 pairs.
 constexpr int kBurstDraws = 206;
@@ -49,24 +31,24 @@ std::vector<std::uint32_t> ShownFrame(SceneFixture& f) {
 
 TEST(Fireworks, BurstSetUpTakesItsDrawsInOrder) {
   SceneFixture f(400, 300);
-  auto log = std::make_unique<SeedLog>(std::vector<double>{
+  auto log = std::make_unique<test::ScriptedRandom>(std::vector<double>{
       0.7,                     // image: Int(0.7 * 3) = 2, before the re-seeding
       0.5,                     // drag
       0.25, 0.5,               // burst point
       0.5, 0.25,               // speed 8 * 0.5 + 8 * 0.25 = 6
       0.5, 0.25, 0.75, 0.125,  // fractions of the second elements of pairs 1 and 2
   });
-  SeedLog* random = log.get();
+  test::ScriptedRandom* random = log.get();
   f.s.Random = std::move(log);
   f.s.Heading = 6.0;  // carried over from an earlier burst
   f.s.KaleidoOn = 1;
   f.s.GravityMode = "strange";
   StepFireworks(f.s);
 
-  EXPECT_EQ(random->count, static_cast<std::size_t>(kBurstDraws));
+  EXPECT_EQ(random->count, kBurstDraws);
   ASSERT_EQ(random->seeds.size(), 1u);
   EXPECT_EQ(random->seeds[0].first, -1000.0f);  // the negated time of day
-  EXPECT_EQ(random->seeds[0].second, 1u);       // after the image draw only
+  EXPECT_EQ(random->seeds[0].second, 1);       // after the image draw only
   EXPECT_EQ(f.s.ElementCount, 125);             // nothing stored
   EXPECT_EQ(f.s.ImageIndex, 2);
   EXPECT_EQ(f.s.GravityMode, "norm");

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/buffers.h"
@@ -14,12 +15,13 @@
 
 namespace vantlume::test {
 
-// Hands out the scripted draws in order, then a fixed value, counting every draw.
+// Hands out the scripted draws in order, then a fixed value, counting every
+// draw and noting every re-seeding with the number of draws before it.
 class ScriptedRandom final : public RandomSource {
  public:
   explicit ScriptedRandom(std::vector<double> draws = {}, double after = 0.5)
       : draws_(draws.begin(), draws.end()), after_(after) {}
-  void Seed(float) override {}
+  void Seed(float seed) override { seeds.emplace_back(seed, count); }
   double Next() override {
     ++count;
     if (draws_.empty()) return after_;
@@ -28,6 +30,7 @@ class ScriptedRandom final : public RandomSource {
     return d;
   }
   int count = 0;
+  std::vector<std::pair<float, int>> seeds;
 
  private:
   std::deque<double> draws_;

@@ -13,24 +13,6 @@ namespace {
 
 using test::SceneFixture;
 
-// Scripted draws (then 0.5) that also note every re-seeding: the seed, and
-// how many draws came before it.
-class SeedLog final : public RandomSource {
- public:
-  explicit SeedLog(std::vector<double> draws) : draws_(std::move(draws)) {}
-  void Seed(float seed) override { seeds.emplace_back(seed, count); }
-  double Next() override {
-    const double d = count < draws_.size() ? draws_[count] : 0.5;
-    ++count;
-    return d;
-  }
-  std::size_t count = 0;
-  std::vector<std::pair<float, std::size_t>> seeds;
-
- private:
-  std::vector<double> draws_;
-};
-
 // A scene whose elements are placed; gravity 0 so that only the walls and
 // the floor change the velocities.
 SceneFixture PlacedScene(std::vector<double> draws = {}) {
@@ -50,14 +32,14 @@ TEST(Waterfall, FirstFrameDropsAllElementsInTheBandAboveTheTop) {
   };
   for (const auto& c : cases) {
     SceneFixture f(320, 240);
-    auto log = std::make_unique<SeedLog>(std::vector<double>{c.rx, c.ry, c.rvx});
-    SeedLog* random = log.get();
+    auto log = std::make_unique<test::ScriptedRandom>(std::vector<double>{c.rx, c.ry, c.rvx});
+    test::ScriptedRandom* random = log.get();
     f.s.Random = std::move(log);
     f.s.ElementCount = 0;  // placed, not moved
     StepWaterfall(f.s);
-    EXPECT_EQ(random->count, 600u);
+    EXPECT_EQ(random->count, 600);
     ASSERT_EQ(random->seeds.size(), 1u);
-    EXPECT_EQ(random->seeds[0], std::make_pair(-1000.0f, std::size_t{0}));  // before any draw
+    EXPECT_EQ(random->seeds[0], std::make_pair(-1000.0f, 0));  // before any draw
     EXPECT_DOUBLE_EQ(f.s.PosX[1], c.x) << c.rx;
     EXPECT_DOUBLE_EQ(f.s.PosY[1], c.y) << c.ry;
     EXPECT_DOUBLE_EQ(f.s.VelX[1], c.vx) << c.rvx;
