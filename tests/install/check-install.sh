@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the built program into a temporary prefix and packs it as a .deb,
+# then checks that everything lands where the desktop, the manual and
+# XScreenSaver look for it, and that the packed program runs.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+expected=(
+  bin/vantlume
+  libexec/xscreensaver/vantlume
+  share/vantlume/en_instructions.htm
+  share/applications/vantlume-settings.desktop
+  share/xscreensaver/config/vantlume.xml
+  share/man/man6/vantlume.6
+  share/icons/hicolor/64x64/apps/vantlume.png
+)
+for f in "${expected[@]}"; do [ -e "$work/prefix/$f" ] || fail "not installed: $f"; done
+[ "$(readlink -f "$work/prefix/libexec/xscreensaver/vantlume")" = "$(readlink -f "$work/prefix/bin/vantlume")" ] ||
+  fail "the XScreenSaver link does not lead to the program"
+desktop=$work/prefix/share/applications/vantlume-settings.desktop
+grep -qx 'Name=Vantlume settings' "$desktop" || fail "desktop entry name"
+grep -qx 'Exec=vantlume /c' "$desktop" || fail "desktop entry command"
+grep -q '<command arg="-root"/>' "$work/prefix/share/xscreensaver/config/vantlume.xml" || fail "module command"
+
+# The manual page renders without a warning and names every setting.
+page=$(MANWIDTH=80 man --warnings -l "$work/prefix/share/man/man6/vantlume.6" 2>"$work/man.err")
+[ ! -s "$work/man.err" ] || fail "man page warnings: $(cat "$work/man.err")"
+for key in gravity edge gravstrngth bounce elements kaleido speed adaptive preset -root -window-id; do
+  grep -q -- "$key" <<<"$page" || fail "man page does not mention $key"
+done
+
+# The Debian package: contents, dependencies, and the packed program runs.
+(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null)
+deb=$(ls "$work"/deb/vantlume_*.deb)
+listing=$(dpkg-deb -c "$deb")
+for f in "${expected[@]}"; do grep -q "\./usr/$f" <<<"$listing" || fail "not in the package: $f"; done
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 libqt6gui6 libc6; do
+  grep -q "$lib" <<<"$depends" || fail "package does not depend on $lib: $depends"
+done
+apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || fail "package does not install: $(tail -3 "$work/apt.log")"
+dpkg-deb -x "$deb" "$work/root"
+"$work/root/usr/bin/vantlume" /p || fail "packed program: /p did not end with status 0"
+status=0
+XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen \
+  timeout 3 "$work/root/usr/bin/vantlume" || status=$?
+[ "$status" = 124 ] || fail "packed program did not keep running (status $status)"
+echo "install and package: all checks passed"
