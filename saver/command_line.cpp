@@ -35,26 +35,4 @@ QStringList WithoutToolkitOptions(int argc, char** argv) {
   return rest;
 }
 
-QString ToolkitOption(int argc, char** argv, std::string_view option) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == option || (arg.starts_with("--") && arg.substr(1) == option)) {
-      return QString::fromLocal8Bit(argv[i + 1]);
-    }
-  }
-  return {};
-}
-
-bool DisplayReachable(int argc, char** argv) {
-  QString platform = ToolkitOption(argc, argv, "-platform");
-  if (platform.isNull()) platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-  QString display = ToolkitOption(argc, argv, "-display");
-  if (display.isNull()) display = qEnvironmentVariable("DISPLAY");
-  const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-  if (platform.isEmpty()) return !display.isEmpty() || wayland;
-  if (platform.startsWith(QLatin1String("xcb"))) return !display.isEmpty();
-  if (platform.startsWith(QLatin1String("wayland"))) return wayland;
-  return true;  // offscreen and the like need no display
-}
-
 }  // namespace vantlume

@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 #include <QStringList>
-#include <string_view>
 
 namespace vantlume {
 
@@ -16,12 +15,5 @@ QString CommandLine(const QStringList& argumentsAfterName);
 // -display NAME) are taken out, for a look at the switch before any
 // connection to the display is made.
 QStringList WithoutToolkitOptions(int argc, char** argv);
-
-// The value given to one of the toolkit's options (such as -display), or a null string.
-QString ToolkitOption(int argc, char** argv, std::string_view option);
-
-// Whether the windowing system the toolkit will use can be reached: an X
-// display when it uses X, a Wayland socket when it uses Wayland.
-bool DisplayReachable(int argc, char** argv);
 
 }  // namespace vantlume

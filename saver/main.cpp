@@ -5,6 +5,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -13,17 +15,31 @@
 #include "saver/sprites_window.h"
 #include "settings/settings_store.h"
 
+namespace {
+
+// While the toolkit connects to the display its complaints give way to one
+// line of ours: a display that cannot be opened would otherwise end in a
+// page of advice and an abort.
+void OpeningMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) {
+      std::fprintf(stderr, "vantlume: cannot open display: DISPLAY is not set\n");
+    } else {
+      std::fprintf(stderr, "vantlume: cannot open display \"%s\"\n", display.constData());
+    }
+    std::_Exit(1);
+  }
+  if (context.category != nullptr && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // "/P" ends before anything is shown, and before a display is needed.
   const QStringList options = vantlume::WithoutToolkitOptions(argc, argv);
   if (vantlume::CommandHead(vantlume::CommandLine(options)) == QLatin1String("/P")) return 0;
-
-  // Without a display the toolkit would abort with a page of advice; one line
-  // says what is wrong.
-  if (!vantlume::DisplayReachable(argc, argv)) {
-    std::fprintf(stderr, "vantlume: no display to show the saver on: DISPLAY (X11) or WAYLAND_DISPLAY is not set\n");
-    return 1;
-  }
 
   // SIGTERM and SIGINT end the saver through the event loop, so the settings
   // are written out as on any other way out. They are blocked before the
@@ -35,7 +51,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
   const int signalFd = ::signalfd(-1, &endSignals, SFD_CLOEXEC);
 
+  qInstallMessageHandler(OpeningMessages);
   QApplication app(argc, argv);
+  qInstallMessageHandler(nullptr);
   QApplication::setApplicationName(QStringLiteral("Vantlume"));
   QApplication::setOrganizationName(QStringLiteral("Vantlume"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));

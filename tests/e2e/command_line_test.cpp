@@ -79,7 +79,8 @@ TEST_P(StartUpFailure, EndsWithOneLineAndStatusOne) {
 // A scale of 1/100 asks for a screen a hundred times too large to draw on.
 INSTANTIATE_TEST_SUITE_P(
     Causes, StartUpFailure,
-    ::testing::Values(Unstartable{"no_display", "DISPLAY", nullptr, "no display"},
+    ::testing::Values(Unstartable{"no_display", "DISPLAY", nullptr, "cannot open display"},
+                      Unstartable{"display_not_there", "DISPLAY", ":59", "cannot open display"},
                       Unstartable{"screen_too_large", "QT_SCALE_FACTOR", "0.01",
                                   "cannot start the saver"}),
     [](const auto& info) { return std::string(info.param.name); });
