@@ -33,7 +33,7 @@ constexpr double kScrollStep = 5;
 // so the dialog never opens with a control out of range.
 int ReadWhole(SettingsPort& store, std::string_view key, int fallback, int least, int greatest) {
   const double value = RoundHalfEven(ReadNumber(store, key, fallback));
-  return static_cast<int>(std::clamp(value, double(least), double(greatest)));
+  return ToWholeInRange(value, least, greatest);
 }
 
 // "speed" holds halves: 41 is written "20.5", 40 is written "20".
@@ -288,7 +288,7 @@ void frmConfig::Open() {
   num_elements->setValue(ReadWhole(store_, "elements", 125, 4, 200));
   kaleido->setChecked(ReadWhole(store_, "kaleido", 1, 0, 1) == 1);
   const double doubled = RoundHalfEven(ReadNumber(store_, "speed", 20) * 2);
-  speed->setValue(static_cast<int>(std::clamp(doubled, 1.0, 100.0)));
+  speed->setValue(ToWholeInRange(doubled, 1, 100));
   preset->setCurrentIndex(ReadWhole(store_, "preset", 0, 0, preset->count() - 1));
 }
 

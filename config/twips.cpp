@@ -5,7 +5,7 @@
 namespace vantlume {
 
 int TwipsToPixels(double twips, double dpi) {
-  return static_cast<int>(RoundHalfEven(twips * dpi / 1440.0));
+  return ToWholeInRange(RoundHalfEven(twips * dpi / 1440.0), INT32_MIN, INT32_MAX);
 }
 
 QRect TwipsToPixels(const Twips& rect, double dpiX, double dpiY) {

@@ -5,6 +5,7 @@
 #include "draw/buffers.h"
 #include "draw/sprite.h"
 #include "settings/readers.h"
+#include "sim/rounding.h"
 #include "sim/standard_frame.h"
 
 namespace vantlume {
@@ -21,7 +22,7 @@ constexpr double kFullTurn = 6.28318;
 void SetUpBurst(SceneState& s) {
   s.ElementCount =
       s.Settings != nullptr ? ReadElementCount(*s.Settings, kBurstElements) : kBurstElements;
-  s.ImageIndex = static_cast<int>(std::floor(Rnd(s) * 3));
+  s.ImageIndex = ToWholeInRange(std::floor(Rnd(s) * 3), 0, 2);
   s.GravityMode = "norm";
   s.KaleidoOn = 0;
   s.SceneReady = 1;

@@ -5,6 +5,7 @@
 
 #include "draw/sprite.h"
 #include "sim/edges.h"
+#include "sim/rounding.h"
 #include "sim/standard_frame.h"
 
 namespace vantlume {
@@ -37,7 +38,7 @@ void SteerLeader(SceneState& s) {
   if (Rnd(s) * 1000 < 10) {
     s.TurnStep = 2 * Rnd(s);
     s.Heading = 2 * Rnd(s) * kHalfTurn;
-    direction = static_cast<int>(std::floor(2 * Rnd(s))) + 1;
+    direction = ToWholeInRange(std::floor(2 * Rnd(s)), 0, 1) + 1;
   }
   s.GravityMode = "none";
   s.EdgeMode = "none";

@@ -17,6 +17,7 @@
 #include "presets/waterfall.h"
 #include "saver/time_of_day.h"
 #include "settings/readers.h"
+#include "sim/rounding.h"
 #include "sim/standard_frame.h"
 
 namespace vantlume {
@@ -87,7 +88,7 @@ void Sprites::RunStartUp() {
 
   scene_.SceneReady = 0;
   ReleaseSurfaces();
-  scene_.ImageIndex = static_cast<int>(std::floor(3 * Rnd(scene_)));
+  scene_.ImageIndex = ToWholeInRange(std::floor(3 * Rnd(scene_)), 0, 2);
 
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) throw std::runtime_error("no screen to show the saver on");
@@ -162,7 +163,7 @@ void Sprites::OnFrameTick() {
   }
 }
 
-void Sprites::OnImageTick() { scene_.ImageIndex = static_cast<int>(std::floor(3 * Rnd(scene_))); }
+void Sprites::OnImageTick() { scene_.ImageIndex = ToWholeInRange(std::floor(3 * Rnd(scene_)), 0, 2); }
 
 void Sprites::paintEvent(QPaintEvent* event) {
   QPainter painter(this);

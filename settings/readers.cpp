@@ -1,6 +1,5 @@
 #include "settings/readers.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -15,7 +14,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string FormatNumber(double value) {
   // The fallbacks are whole numbers; write them as the store would.
-  return std::to_string(static_cast<long long>(value));
+  return std::to_string(ToWholeInRange(value, INT32_MIN, INT32_MAX));
 }
 }  // namespace
 
@@ -45,12 +44,12 @@ double ReadNumber(SettingsPort& store, std::string_view key, double fallback) {
 
 int ReadElementCount(SettingsPort& store, int fallback) {
   const double n = RoundHalfEven(ReadNumber(store, "elements", fallback));
-  return static_cast<int>(std::clamp(n, 0.0, static_cast<double>(kMaxElements)));
+  return ToWholeInRange(n, 0, kMaxElements);
 }
 
 std::int32_t ReadSpeedLimit(SettingsPort& store, double fallback) {
   const double n = RoundHalfEven(ReadNumber(store, "speed", fallback));
-  return static_cast<std::int32_t>(std::clamp(n, 0.0, 2147483647.0));
+  return ToWholeInRange(n, 0, INT32_MAX);
 }
 
 void LoadSettings(SceneState& s) {

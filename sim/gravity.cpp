@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "sim/rounding.h"
+
 namespace vantlume {
 
 namespace {
@@ -82,13 +84,13 @@ void ApplyFlock(SceneState& s) {
   const double h = s.ViewHeight;
   // Draw order matters: the element first, then its new place.
   if (cx < 32 || cx > w - 32) {
-    const int k = static_cast<int>(std::floor(Rnd(s) * n)) + 1;
+    const int k = ToWholeInRange(std::floor(Rnd(s) * n), 0, n - 1) + 1;
     s.PosX[k] = Rnd(s) * w;
     s.VelX[k] = 0;
     s.VelY[k] = 0;
   }
   if (cy < 32 || cy > h - 32) {
-    const int k = static_cast<int>(std::floor(Rnd(s) * n)) + 1;
+    const int k = ToWholeInRange(std::floor(Rnd(s) * n), 0, n - 1) + 1;
     s.PosY[k] = Rnd(s) * h;
     s.VelX[k] = 0;
     s.VelY[k] = 0;

@@ -20,4 +20,10 @@ bool ToDrawPos(double value, std::int16_t& out) {
   return true;
 }
 
+std::int32_t ToWholeInRange(double value, std::int32_t least, std::int32_t greatest) {
+  if (!(value >= least)) return least;
+  if (value > greatest) return greatest;
+  return static_cast<std::int32_t>(value);
+}
+
 }  // namespace vantlume

@@ -11,4 +11,10 @@ double RoundHalfEven(double value);
 // point lies far off the screen and is not drawn.
 bool ToDrawPos(double value, std::int16_t& out);
 
+// A real the caller has made whole (by floor or RoundHalfEven) as a 32-bit
+// number held to [least, greatest]; no number gives least. Casting a real
+// beyond the range of the integer is undefined, so every other conversion of
+// a real to a whole number goes through here.
+std::int32_t ToWholeInRange(double value, std::int32_t least, std::int32_t greatest);
+
 }  // namespace vantlume

@@ -31,5 +31,21 @@ TEST(Rounding, DrawPositionMustFitSixteenBits) {
   }
 }
 
+TEST(Rounding, WholeNumbersAreHeldToTheirRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::int32_t big = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t small = std::numeric_limits<std::int32_t>::min();
+  const struct { double in; std::int32_t least, greatest, out; } cases[] = {
+      {2, 0, 2, 2},          {3, 0, 2, 2},           {-1, 0, 2, 0},
+      {1.9, 0, 2, 1},        {std::nan(""), 4, 9, 4}, {inf, 0, 200, 200},
+      {-inf, 0, 200, 0},     {1e300, 0, big, big},   {-1e300, small, big, small},
+      {2147483647.0, 0, big, big}, {2147483648.0, 0, big, big},
+      {-2147483648.0, small, 0, small}, {-2147483649.0, small, 0, small}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToWholeInRange(c.in, c.least, c.greatest), c.out)
+        << c.in << " in [" << c.least << ", " << c.greatest << "]";
+  }
+}
+
 }  // namespace
 }  // namespace vantlume
