@@ -1,37 +1,102 @@
-// One standard frame at full-HD size, against a full-screen memory copy
-// measured in the same run: compare the ratio, not the absolute time.
+// One whole frame routine, from the tick to the restored back buffer, with
+// the presentation going into the in-memory surface that stands for the
+// screen; and the full-screen copy that every ratio is taken against.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "presets/fireworks.h"
+#include "presets/follow_leader.h"
+#include "presets/waterfall.h"
 #include "scene_fixture.h"
 #include "sim/standard_frame.h"
 
 namespace {
 
+using vantlume::SceneState;
 using vantlume::test::SceneFixture;
 
-void FullScreenCopy(benchmark::State& state) {
-  std::vector<std::uint32_t> a(1920 * 1080, 1), b(1920 * 1080, 2);
+struct Size {
+  int w, h;
+};
+constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}};
+
+std::string SizeName(Size z) { return std::to_string(z.w) + "x" + std::to_string(z.h); }
+
+void FullScreenCopy(benchmark::State& state, Size z) {
+  const std::size_t n = static_cast<std::size_t>(z.w) * z.h;
+  std::vector<std::uint32_t> a(n, 1), b(n, 2);
   for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size() * sizeof(std::uint32_t));
+    std::memcpy(b.data(), a.data(), n * sizeof(std::uint32_t));
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(FullScreenCopy);
 
-void StandardFrame(benchmark::State& state) {
-  SceneFixture f(1920, 1080);
-  f.s.GravityMode = "zero";
-  f.s.EdgeMode = "curve";
+struct FrameCase {
+  const char* name;
+  const char* gravity;
+  const char* edge;
+  double kaleido;
+  double preset;
+  void (*step)(SceneState&);
+};
+
+// The gravity modes with edge "bounce" and the kaleidoscope; the presets on
+// the same stored settings (each forces what it needs); and the least a
+// frame draws: weightless, curved space, no copies.
+const FrameCase kCases[] = {
+    {"norm", "norm", "bounce", 1, 0, vantlume::StepNormal},
+    {"blackhole", "blackhole", "bounce", 1, 0, vantlume::StepNormal},
+    {"flock", "flock", "bounce", 1, 0, vantlume::StepNormal},
+    {"strange", "strange", "bounce", 1, 0, vantlume::StepNormal},
+    {"zero", "zero", "bounce", 1, 0, vantlume::StepNormal},
+    {"zero-curve-nokaleido", "zero", "curve", 0, 0, vantlume::StepNormal},
+    {"fireworks", "norm", "bounce", 1, 1, vantlume::StepFireworks},
+    {"follow-leader", "norm", "bounce", 1, 2, vantlume::StepFollowLeader},
+    {"zone-out", "norm", "bounce", 1, 3, vantlume::StepNormal},
+    {"waterfall", "norm", "bounce", 1, 4, vantlume::StepWaterfall},
+};
+
+// Frames run before timing, so the scene is in its usual state: clusters
+// formed, the chain unfolded, the waterfall flowing.
+constexpr int kWarmUpFrames = 100;
+
+void Frame(benchmark::State& state, FrameCase c, Size z) {
+  SceneFixture f(z.w, z.h);
+  f.s.Random = std::make_unique<vantlume::TwisterRandom>();
+  f.s.Random->Seed(-1234.5f);
+  f.settings.texts["elements"] = "200";  // Fireworks reads it at every burst
+  f.s.GravityMode = c.gravity;
+  f.s.EdgeMode = c.edge;
+  f.s.GravStrength = 50;
   f.s.SpeedLimit = 50;
-  f.s.KaleidoOn = 0;
-  f.s.ElementCount = static_cast<int>(state.range(0));
-  for (auto _ : state) vantlume::StepNormal(f.s);
+  f.s.Bounciness = 1;
+  f.s.KaleidoOn = c.kaleido;
+  f.s.Preset = c.preset;
+  f.s.AdaptiveOn = 0;
+  f.s.ElementCount = 200;
+  for (int n = 0; n < kWarmUpFrames; ++n) c.step(f.s);
+  for (auto _ : state) c.step(f.s);
 }
-BENCHMARK(StandardFrame)->Arg(200);
+
+const bool kRegistered = [] {
+  for (Size z : kSizes) {
+    benchmark::RegisterBenchmark(("FullScreenCopy/" + SizeName(z)).c_str(), FullScreenCopy, z)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  for (const FrameCase& c : kCases) {
+    for (Size z : kSizes) {
+      benchmark::RegisterBenchmark(
+          ("Frame/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace
