@@ -1,0 +1,30 @@
+#include "saver/black_screen.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace vantlume {
+
+BlackScreen::BlackScreen(QScreen* screen, const QCursor& pointer,
+                         std::function<void(QPointF)> onMove)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::Tool),
+      onMove_(std::move(onMove)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setCursor(pointer);
+  setScreen(screen);
+  // As for the saver's own window: without a window manager the full-screen
+  // state alone may not cover the screen.
+  setGeometry(screen->geometry());
+  showFullScreen();
+}
+
+void BlackScreen::paintEvent(QPaintEvent* event) {
+  QPainter(this).fillRect(event->rect(), Qt::black);
+}
+
+void BlackScreen::mouseMoveEvent(QMouseEvent* event) { onMove_(event->globalPosition()); }
+
+}  // namespace vantlume
