@@ -1,6 +1,9 @@
 #include "sim/gravity.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "sim/rounding.h"
 
@@ -39,6 +42,20 @@ bool Redraw(SceneState& s, double& v, Keep keep) {
     v = Rnd(s) - r1;
   }
   return true;
+}
+
+// The largest squared distance whose square root, rounded, is within the
+// reach: comparing d² with it decides exactly as comparing d with the reach
+// would, without a square root per pair.
+double ReachSquared(double reach) {
+  if (std::isnan(reach) || reach == std::numeric_limits<double>::infinity()) return reach;
+  if (reach < 0) return -1;
+  double t = reach * reach;
+  while (std::sqrt(t) > reach) t = std::nextafter(t, 0.0);
+  while (std::sqrt(std::nextafter(t, std::numeric_limits<double>::infinity())) <= reach) {
+    t = std::nextafter(t, std::numeric_limits<double>::infinity());
+  }
+  return t;
 }
 
 }  // namespace
@@ -105,32 +122,52 @@ void ApplyStrangeAttraction(SceneState& s) {
   s.Pull = s.GravStrength / 33.3333;  // the decimal as written, not 100/3
   const int n = s.ElementCount;
   if (n > kMaxElements || !std::isfinite(s.Pull)) return fail();
-  const double reach = s.ViewWidth / 4;
+  const double reach2 = ReachSquared(s.ViewWidth / 4);
   const double limit = s.SpeedLimit;
+  // Per element i, the differences and terms of all pairs (i, j) side by
+  // side, so the compiler can work on several j at once; over all 200
+  // elements, a fixed count it needs for that, the live ones used. The draws
+  // and the sums still go pair by pair in the order of j.
+  ElementArray dxs, dys, dist2, termX, termY;
   for (int i = 1; i <= n; ++i) {
     const double xi = s.PosX[i];
     const double yi = s.PosY[i];
-    // sign(dx) sin(arctan|dx/dy|) / d is dx / d², and the cosine part dy / d²:
-    // sum those and scale by Pull once. The sums stay below 2 per pair (d is
-    // at least 0.5), so any finite Pull gives a finite or infinite product,
-    // never a NaN, and the cut below brings it back to the limit.
-    double sumX = 0;
-    double sumY = 0;
+    for (int j = 1; j <= kMaxElements; ++j) {
+      dxs[j] = s.PosX[j] - xi;
+      dys[j] = s.PosY[j] - yi;
+    }
+    // The small differences are replaced, x before y, pair after pair.
     for (int j = 1; j <= n; ++j) {
-      if (j == i) continue;
-      double dx = s.PosX[j] - xi;
+      if (j == i || !(std::fabs(dxs[j]) < 0.5 || std::fabs(dys[j]) < 0.5)) continue;
+      double& dx = dxs[j];
       if (std::fabs(dx) < 0.5) {
         dx = 2 * dx;
         if (!Redraw(s, dx, [](double v) { return v == 0; })) return fail();
       }
-      double dy = s.PosY[j] - yi;
-      if (!Redraw(s, dy, [](double v) { return std::fabs(v) < 0.5; })) return fail();
-      const double d2 = dx * dx + dy * dy;
-      // Written so that a distance that is no number (an element sent to
-      // infinity by some other rule) also keeps j from acting.
-      if (!(std::sqrt(d2) <= reach)) continue;
-      sumX += dx / d2;
-      sumY += dy / d2;
+      if (!Redraw(s, dys[j], [](double v) { return std::fabs(v) < 0.5; })) return fail();
+    }
+    // sign(dx) sin(arctan|dx/dy|) / d is dx / d², and the cosine part dy / d²:
+    // sum those and scale by Pull once. The sums stay below 2 per pair (d is
+    // at least 0.5), so any finite Pull gives a finite or infinite product,
+    // never a NaN, and the cut below brings it back to the limit. A distance
+    // that is no number (an element sent to infinity by some other rule)
+    // keeps j from acting, as one beyond the reach does.
+    for (int j = 1; j <= kMaxElements; ++j) {
+      const double d2 = dxs[j] * dxs[j] + dys[j] * dys[j];
+      dist2[j] = d2;
+      termX[j] = dxs[j] / d2;
+      termY[j] = dys[j] / d2;
+    }
+    dist2[i] = std::numeric_limits<double>::quiet_NaN();  // i does not act on itself
+    double sumX = 0;
+    double sumY = 0;
+    for (int j = 1; j <= n; ++j) {
+      // All bits of the terms where j acts, none (0.0) where it does not:
+      // no branch to mispredict on pairs near and far in no fixed order.
+      // Adding 0.0 leaves a sum as it is, which starts at +0 and is never -0.
+      const std::uint64_t keep = -static_cast<std::uint64_t>(dist2[j] <= reach2);
+      sumX += std::bit_cast<double>(std::bit_cast<std::uint64_t>(termX[j]) & keep);
+      sumY += std::bit_cast<double>(std::bit_cast<std::uint64_t>(termY[j]) & keep);
     }
     double& vx = s.VelX[i];
     double& vy = s.VelY[i];

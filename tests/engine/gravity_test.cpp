@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -306,6 +308,126 @@ TEST(Gravity, NoStoredSettingMakesStrangeAttractionFail) {
           ASSERT_FALSE(f.s.RestartRequested) << what;
         }
       }
+    }
+  }
+}
+
+// The saver's generator, counting its draws.
+class CountingTwister final : public RandomSource {
+ public:
+  void Seed(float seed) override { inner_.Seed(seed); }
+  double Next() override {
+    ++count;
+    return inner_.Next();
+  }
+  int count = 0;
+
+ private:
+  TwisterRandom inner_;
+};
+
+// Strange attraction pair by pair, each pair's replacements, distance and
+// pull in turn: the plain form of the rule, for the step to match bit for bit.
+void StrangeAttractionPairByPair(SceneState& s) {
+  const auto sign = [](double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); };
+  const auto redraw = [&s](double& v, auto keep) {
+    for (int tries = 0; keep(v); ++tries) {
+      if (tries == 1000) return false;
+      const double r1 = Rnd(s);
+      v = Rnd(s) - r1;
+    }
+    return true;
+  };
+  s.Pull = s.GravStrength / 33.3333;
+  const int n = s.ElementCount;
+  const double reach = s.ViewWidth / 4;
+  for (int i = 1; i <= n; ++i) {
+    double sumX = 0;
+    double sumY = 0;
+    for (int j = 1; j <= n; ++j) {
+      if (j == i) continue;
+      double dx = s.PosX[j] - s.PosX[i];
+      if (std::fabs(dx) < 0.5) {
+        dx = 2 * dx;
+        if (!redraw(dx, [](double v) { return v == 0; })) return void(s.RestartRequested = true);
+      }
+      double dy = s.PosY[j] - s.PosY[i];
+      if (!redraw(dy, [](double v) { return std::fabs(v) < 0.5; })) {
+        return void(s.RestartRequested = true);
+      }
+      const double d2 = dx * dx + dy * dy;
+      if (!(std::sqrt(d2) <= reach)) continue;
+      sumX += dx / d2;
+      sumY += dy / d2;
+    }
+    double& vx = s.VelX[i];
+    double& vy = s.VelY[i];
+    vx += s.Pull * sumX;
+    vy += s.Pull * sumY;
+    if (vx > s.SpeedLimit || vx < -s.SpeedLimit) vx = sign(vx) * s.SpeedLimit;
+    if (vy > s.SpeedLimit || vy < -s.SpeedLimit) vy = sign(vy) * s.SpeedLimit;
+    if (!std::isfinite(vx) || !std::isfinite(vy)) return void(s.RestartRequested = true);
+  }
+}
+
+TEST(Gravity, StrangeAttractionMatchesThePairByPairRuleBitForBit) {
+  // Crowded scenes, so replacements happen often: elements on a grid of
+  // quarter pixels (equal rows, columns and spots), pairs exactly a reach
+  // apart, one far away and one at infinity; window widths whose quarter
+  // squared is not exact.
+  const struct { int w, h, count; double strength; std::int32_t limit; } cases[] = {
+      {320, 240, 200, 50, 50},  {1920, 1080, 200, 50, 50}, {1921, 1080, 150, 100, 3},
+      {333, 200, 37, 1, 1},     {640, 480, 1, 50, 50},     {1366, 768, 200, 1e6, 2000000},
+  };
+  for (const auto& c : cases) {
+    SceneState fast;
+    SceneState plain;
+    std::mt19937 pick(static_cast<unsigned>(c.w * 7 + c.count));
+    std::uniform_int_distribution<int> gridX(0, 40), gridY(0, 30);
+    for (SceneState* s : {&fast, &plain}) {
+      s->Random = std::make_unique<CountingTwister>();
+      s->Random->Seed(-4321.5f);
+      s->ViewWidth = c.w;
+      s->ViewHeight = c.h;
+      s->GravStrength = c.strength;
+      s->SpeedLimit = c.limit;
+      s->ElementCount = c.count;
+    }
+    for (int i = 1; i <= kMaxElements; ++i) {
+      fast.PosX[i] = 100 + gridX(pick) * 0.25 * (i % 4 + 1);
+      fast.PosY[i] = 100 + gridY(pick) * 0.25 * (i % 3 + 1);
+    }
+    fast.PosX[3] = fast.PosX[2] + c.w / 4.0;  // exactly a reach apart
+    fast.PosY[3] = fast.PosY[2];
+    fast.PosX[4] = 1e6;
+    fast.PosY[5] = std::numeric_limits<double>::infinity();
+    plain.PosX = fast.PosX;
+    plain.PosY = fast.PosY;
+    for (int step = 0; step < 5; ++step) {
+      ApplyStrangeAttraction(fast);
+      StrangeAttractionPairByPair(plain);
+      const std::string what = std::to_string(c.w) + " wide, " + std::to_string(c.count) +
+                               " elements, step " + std::to_string(step);
+      ASSERT_EQ(fast.RestartRequested, plain.RestartRequested) << what;
+      ASSERT_EQ(static_cast<CountingTwister&>(*fast.Random).count,
+                static_cast<CountingTwister&>(*plain.Random).count)
+          << what;
+      for (int i = 1; i <= kMaxElements; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.VelX[i]), std::bit_cast<std::uint64_t>(plain.VelX[i]))
+            << what << ", element " << i;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.VelY[i]), std::bit_cast<std::uint64_t>(plain.VelY[i]))
+            << what << ", element " << i;
+      }
+      // Move a little, so the next step sees new differences.
+      for (int i = 1; i <= c.count; ++i) {
+        fast.PosX[i] += std::round(fast.VelX[i] * 4) / 4;
+        fast.PosY[i] += std::round(fast.VelY[i] * 4) / 4;
+      }
+      plain.PosX = fast.PosX;
+      plain.PosY = fast.PosY;
+    }
+    if (c.count > 1) {
+      EXPECT_GT(static_cast<CountingTwister&>(*fast.Random).count, 0) << c.w;
     }
   }
 }
