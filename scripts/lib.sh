@@ -9,6 +9,11 @@ VANTLUME_BUILD="$VANTLUME_ROOT/build"
 VANTLUME_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libqt6gui6 pkg-config libxcb1-dev)
 
+# The sanitizer build: clang, and its runtimes for the sanitizers and
+# libFuzzer, which Debian ships apart from the compiler.
+VANTLUME_SANITIZE_BUILD="$VANTLUME_ROOT/build-sanitize"
+VANTLUME_SANITIZE_PACKAGES=(clang libclang-rt-14-dev)
+
 # Runs a command as root, through sudo when we are not root.
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -40,4 +45,13 @@ build_vantlume() {
   cmake -S "$VANTLUME_ROOT" -B "$VANTLUME_BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$VANTLUME_BUILD" "$@"
+}
+
+# Configures and builds build-sanitize/ with clang, ASan and UBSan: only the
+# suites that run there and the fuzzer, not the saver, its dialog or the
+# benchmarks.
+build_sanitized() {
+  CC=clang CXX=clang++ cmake -S "$VANTLUME_ROOT" -B "$VANTLUME_SANITIZE_BUILD" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLUME_SANITIZE=ON
+  cmake --build "$VANTLUME_SANITIZE_BUILD" --target engine_tests settings_tests settings_fuzzer
 }

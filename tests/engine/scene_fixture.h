@@ -11,7 +11,11 @@
 
 #include "draw/buffers.h"
 #include "draw/sprite.h"
+#include "presets/fireworks.h"
+#include "presets/follow_leader.h"
+#include "presets/waterfall.h"
 #include "sim/scene_state.h"
+#include "sim/standard_frame.h"
 
 namespace vantlume::test {
 
@@ -111,5 +115,21 @@ struct SceneFixture {
 
   const std::vector<std::uint32_t>& Pixels(SurfaceHandle h) { return s.Surfaces.Target(h)->Pixels; }
 };
+
+// One tick of the saver's frame clock: the frame routine its preset picks,
+// none for a preset outside 0 to 4.
+inline void StepPreset(SceneState& s) {
+  s.ActivePreset = s.Preset == -1 ? 0 : s.Preset;
+  const double preset = s.ActivePreset;
+  if (preset == 0 || preset == 3) {
+    StepNormal(s);
+  } else if (preset == 1) {
+    StepFireworks(s);
+  } else if (preset == 2) {
+    StepFollowLeader(s);
+  } else if (preset == 4) {
+    StepWaterfall(s);
+  }
+}
 
 }  // namespace vantlume::test
