@@ -1,5 +1,6 @@
 #include "draw/sprite.h"
 
+#include "draw/buffers.h"
 #include "sim/rounding.h"
 
 namespace vantlume {
@@ -47,12 +48,12 @@ void DrawSprite(SceneState& s, std::int16_t x, std::int16_t y, SpriteRecord& rec
   record.Y = y;
   const int sx = record.Cell * record.CellWidth;
   const int sy = record.Row * record.CellHeight;
+  // The restore and the presentation copy only what the frame drew.
+  NoteDrawn(s, record.X, record.Y, record.CellWidth, record.CellHeight);
   // Mask first: it clears the opaque pixels to black so the XOR can put the
   // sheet's colours there and leave the rest untouched.
-  BitBlt(s.Surfaces, s.BackDC, record.X, record.Y, record.CellWidth, record.CellHeight,
-         record.MaskDC, sx, sy, RasterOp::SrcAnd);
-  BitBlt(s.Surfaces, s.BackDC, record.X, record.Y, record.CellWidth, record.CellHeight,
-         record.SheetDC, sx, sy, RasterOp::SrcInvert);
+  MaskedBlt(s.Surfaces, s.BackDC, record.X, record.Y, record.CellWidth, record.CellHeight,
+            record.MaskDC, record.SheetDC, sx, sy);
 }
 
 void DrawAt(SceneState& s, double x, double y) {

@@ -4,7 +4,27 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace vantlume {
+
+namespace {
+// A frame reads and writes a full-screen surface a row at a time, at
+// scattered places, every row on a page of its own. Huge pages spare the
+// address translation a miss per row; on Linux, ask for them before the
+// pixels are first written.
+void PreferHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t to = (begin + bytes) & ~(kHugePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+}  // namespace
 
 SurfaceHandle SurfaceTable::CreateContext() {
   for (std::size_t i = 0; i < contexts_.size(); ++i) {
@@ -24,8 +44,10 @@ BitmapHandle SurfaceTable::CreateBitmap(int width, int height) {
     bitmap = std::make_unique<Bitmap>();
     bitmap->Width = width;
     bitmap->Height = height;
-    bitmap->Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                          kOpaqueBlack);
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    bitmap->Pixels.reserve(n);
+    PreferHugePages(bitmap->Pixels.data(), n * sizeof(std::uint32_t));
+    bitmap->Pixels.assign(n, kOpaqueBlack);
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -127,6 +149,51 @@ void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, 
         // Only the colour bits take part; the opaque top byte stays as it is.
         for (int i = 0; i < width; ++i) d[i] ^= s[i] & kColourBits;
         break;
+    }
+  }
+}
+
+namespace {
+// A whole row of a 32-pixel cell: a loop of fixed length over surfaces that
+// do not overlap, which the compiler turns into a few wide instructions.
+void MaskedRow32(std::uint32_t* __restrict d, const std::uint32_t* __restrict m,
+                 const std::uint32_t* __restrict s) {
+  for (int i = 0; i < 32; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
+}
+}  // namespace
+
+void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
+               SurfaceHandle mask, SurfaceHandle sheet, int sx, int sy) {
+  Bitmap* dst = table.Target(target);
+  const Bitmap* m = table.Target(mask);
+  const Bitmap* src = table.Target(sheet);
+  if (dst == nullptr || m == nullptr || src == nullptr || m->Width != src->Width ||
+      m->Height != src->Height || dst == m || dst == src) {
+    BitBlt(table, target, x, y, width, height, mask, sx, sy, RasterOp::SrcAnd);
+    BitBlt(table, target, x, y, width, height, sheet, sx, sy, RasterOp::SrcInvert);
+    return;
+  }
+  if (width <= 0 || height <= 0) return;
+  // The same clipping as BitBlt's, which is the same for both sources.
+  const int shiftX = std::max({0, -x, -sx});
+  const int shiftY = std::max({0, -y, -sy});
+  x += shiftX;
+  sx += shiftX;
+  y += shiftY;
+  sy += shiftY;
+  width = std::min({width - shiftX, dst->Width - x, src->Width - sx});
+  height = std::min({height - shiftY, dst->Height - y, src->Height - sy});
+  if (width <= 0 || height <= 0) return;
+  for (int row = 0; row < height; ++row) {
+    std::uint32_t* __restrict d =
+        dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x;
+    const std::size_t from = static_cast<std::size_t>(sy + row) * src->Width + sx;
+    const std::uint32_t* __restrict mp = m->Pixels.data() + from;
+    const std::uint32_t* __restrict sp = src->Pixels.data() + from;
+    if (width == 32) {
+      MaskedRow32(d, mp, sp);
+    } else {
+      for (int i = 0; i < width; ++i) d[i] = (d[i] & mp[i]) ^ (sp[i] & kColourBits);
     }
   }
 }

@@ -71,6 +71,13 @@ class SurfaceTable {
 void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
             SurfaceHandle source, int sx, int sy, RasterOp op);
 
+// The two copies of a masked draw in one pass: BitBlt from the mask with
+// SrcAnd, then from the sheet with SrcInvert, both from (sx, sy). Where the
+// two sources differ in size, and so clip differently, it makes the two
+// copies one after the other.
+void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
+               SurfaceHandle mask, SurfaceHandle sheet, int sx, int sy);
+
 // 0x00BBGGRR colour of a pixel; 0xFFFFFFFF outside the surface or on the null surface.
 std::uint32_t GetPixel(const SurfaceTable& table, SurfaceHandle surface, int x, int y);
 void SetPixel(SurfaceTable& table, SurfaceHandle surface, int x, int y, std::uint32_t colour);

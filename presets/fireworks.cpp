@@ -64,8 +64,7 @@ void StepFireworks(SceneState& s) {
   }
   // The frame that sees element 1 pass the bottom is still shown in full.
   if (s.PosY[1] >= s.ViewHeight) s.SceneReady = 0;
-  PresentFrame(s);
-  RestoreBackground(s);
+  PresentAndRestore(s);
   StopFrameClock(s);
 }
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "draw/damage.h"
 #include "draw/memcode.h"
 #include "draw/sprite_record.h"
 #include "draw/surface.h"
@@ -67,6 +69,13 @@ struct SceneState {
   MemCode Mem;
   // Counts the frames presented, so the window knows when to repaint.
   std::uint64_t Presented = 0;
+  // What changed, so a frame copies little more than its sprites: the parts
+  // of the back buffer drawn since the last RestoreBackground, and those
+  // changed since the last PresentFrame.
+  DamageMap Drawn, Unshown;
+  // The parts of the presentation surface the last PresentFrame changed, in
+  // its own pixels: what the window repaints.
+  std::vector<Rect16> PresentedAreas;
   // Set by a rule that could not go on; the saver runs start-up again.
   bool RestartRequested = false;
 

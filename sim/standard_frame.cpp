@@ -74,8 +74,7 @@ void StepNormal(SceneState& s) {
 
 void EndFrame(SceneState& s) {
   DrawMirrors(s);
-  PresentFrame(s);
-  RestoreBackground(s);
+  PresentAndRestore(s);
   StopFrameClock(s);
   AdaptElementCount(s);
 }

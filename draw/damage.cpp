@@ -1,0 +1,149 @@
+#include "draw/damage.h"
+
+#include <cstring>
+
+namespace vantlume {
+
+namespace {
+constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
+
+// Bits lo to hi of a word, both inclusive.
+std::uint64_t BitsFromTo(int lo, int hi) { return (kAllBits << lo) & (kAllBits >> (63 - hi)); }
+}  // namespace
+
+void DamageMap::Resize(int width, int height) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  const int columns = (width_ + kColumnWidth - 1) / kColumnWidth;
+  words_ = (columns + 63) / 64;
+  bits_.assign(static_cast<std::size_t>(words_) * height_, 0);
+  band_.assign(static_cast<std::size_t>(words_), 0);
+  top_ = bottom_ = 0;
+  all_ = true;
+}
+
+void DamageMap::MarkAll() { all_ = true; }
+
+void DamageMap::Clear() {
+  if (top_ < bottom_) {
+    std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(top_) * words_,
+              bits_.begin() + static_cast<std::ptrdiff_t>(bottom_) * words_, 0);
+  }
+  top_ = bottom_ = 0;
+  all_ = false;
+}
+
+void DamageMap::Mark(int x, int y, int width, int height) {
+  if (all_) return;
+  const int x0 = std::max(x, 0);
+  const int x1 = std::min(x + width, width_);
+  const int y0 = std::max(y, 0);
+  const int y1 = std::min(y + height, height_);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int c0 = x0 / kColumnWidth;
+  const int c1 = (x1 - 1) / kColumnWidth;
+  const int w0 = c0 / 64;
+  const int w1 = c1 / 64;
+  if (w0 == w1) {
+    const std::uint64_t mask = BitsFromTo(c0 % 64, c1 % 64);
+    for (int r = y0; r < y1; ++r) Row(r)[w0] |= mask;
+  } else {
+    const std::uint64_t first = BitsFromTo(c0 % 64, 63);
+    const std::uint64_t last = BitsFromTo(0, c1 % 64);
+    for (int r = y0; r < y1; ++r) {
+      std::uint64_t* row = Row(r);
+      row[w0] |= first;
+      for (int w = w0 + 1; w < w1; ++w) row[w] = kAllBits;
+      row[w1] |= last;
+    }
+  }
+  if (top_ >= bottom_) {
+    top_ = y0;
+    bottom_ = y1;
+  } else {
+    top_ = std::min(top_, y0);
+    bottom_ = std::max(bottom_, y1);
+  }
+}
+
+void DamageMap::Add(const DamageMap& other) {
+  if (all_) return;
+  if (other.all_ || other.width_ != width_ || other.height_ != height_) {
+    MarkAll();
+    return;
+  }
+  if (other.top_ >= other.bottom_) return;
+  const std::size_t from = static_cast<std::size_t>(other.top_) * words_;
+  const std::size_t to = static_cast<std::size_t>(other.bottom_) * words_;
+  for (std::size_t i = from; i < to; ++i) bits_[i] |= other.bits_[i];
+  if (top_ >= bottom_) {
+    top_ = other.top_;
+    bottom_ = other.bottom_;
+  } else {
+    top_ = std::min(top_, other.top_);
+    bottom_ = std::max(bottom_, other.bottom_);
+  }
+}
+
+void DamageMap::CollectAreas(int band, int gap, std::vector<Rect16>& out) const {
+  out.clear();
+  if (width_ == 0 || height_ == 0) return;
+  if (all_) {
+    out.push_back(Rect16{0, 0, static_cast<std::int16_t>(width_), static_cast<std::int16_t>(height_)});
+    return;
+  }
+  if (top_ >= bottom_) return;
+  const auto emit = [&](int x0, int x1, int b0, int b1) {
+    out.push_back(Rect16{static_cast<std::int16_t>(x0), static_cast<std::int16_t>(b0),
+                         static_cast<std::int16_t>(x1 - x0), static_cast<std::int16_t>(b1 - b0)});
+  };
+  // Bands are fixed to multiples of `band` from the top, so the same rows
+  // fall into the same band in every frame.
+  for (int b0 = top_ - top_ % band; b0 < bottom_; b0 += band) {
+    const int b1 = std::min(b0 + band, height_);
+    std::fill(band_.begin(), band_.end(), 0);
+    for (int r = std::max(b0, top_); r < std::min(b1, bottom_); ++r) {
+      const std::uint64_t* row = Row(r);
+      for (int w = 0; w < words_; ++w) band_[w] |= row[w];
+    }
+    int from = -1, to = -1;
+    RunsOf(band_.data(), [&](int x0, int x1) {
+      if (from >= 0 && x0 - to < gap) {
+        to = x1;
+        return;
+      }
+      if (from >= 0) emit(from, to, b0, b1);
+      from = x0;
+      to = x1;
+    });
+    if (from >= 0) emit(from, to, b0, b1);
+  }
+}
+
+int DamageMap::MaxAreas(int band) const {
+  if (band <= 0) return 0;
+  const int columns = (width_ + kColumnWidth - 1) / kColumnWidth;
+  return std::max(1, ((height_ + band - 1) / band) * ((columns + 1) / 2));
+}
+
+void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
+                int height, const DamageMap& damage) {
+  if (damage.All()) {
+    BitBlt(table, target, 0, 0, width, height, source, 0, 0, RasterOp::SrcCopy);
+    return;
+  }
+  Bitmap* dst = table.Target(target);
+  const Bitmap* src = table.Target(source);
+  if (dst == nullptr || src == nullptr || dst == src) return;
+  width = std::min({width, dst->Width, src->Width});
+  height = std::min({height, dst->Height, src->Height});
+  damage.ForEachRun([&](int y, int x0, int x1) {
+    if (y >= height || x0 >= width) return;
+    x1 = std::min(x1, width);
+    std::memcpy(dst->Pixels.data() + static_cast<std::size_t>(y) * dst->Width + x0,
+                src->Pixels.data() + static_cast<std::size_t>(y) * src->Width + x0,
+                static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+  });
+}
+
+}  // namespace vantlume

@@ -1,0 +1,113 @@
+#pragma once
+// Which parts of a surface a frame changed: one bit per 8-pixel column of
+// every row. Marking a sprite costs a few word operations per row, and the
+// copies then go over whole runs of marked columns, so sprites that overlap
+// are copied once.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "draw/surface.h"
+
+namespace vantlume {
+
+class DamageMap {
+ public:
+  static constexpr int kColumnWidth = 8;
+
+  // Sizes the map for a width x height surface, with everything marked.
+  // The only call that allocates.
+  void Resize(int width, int height);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // Everything counts as changed: the next copies take the whole surface.
+  void MarkAll();
+  bool All() const { return all_; }
+  void Clear();
+  // Marks the rectangle, clipped to the map.
+  void Mark(int x, int y, int width, int height);
+  // Adds the other map's marks; a map of another size counts as everything.
+  void Add(const DamageMap& other);
+
+  // Rows outside [Top(), Bottom()) hold no marks.
+  int Top() const { return top_; }
+  int Bottom() const { return bottom_; }
+  // Calls f(x0, x1) for every run of marked pixels [x0, x1) of row y, left
+  // to right, runs less than `join` pixels apart given as one; f(y, x0, x1)
+  // for the runs of every row, top to bottom. Not for a map that has
+  // everything marked.
+  template <typename F>
+  void ForEachRunOfRow(int y, F&& f, int join = 0) const {
+    int from = -1, to = -1;
+    RunsOf(Row(y), [&](int x0, int x1) {
+      if (from >= 0 && x0 - to < join) { to = x1; return; }
+      if (from >= 0) f(from, to);
+      from = x0; to = x1;
+    });
+    if (from >= 0) f(from, to);
+  }
+  template <typename F>
+  void ForEachRun(F&& f) const;
+
+  // Rectangles that cover the marks, coarse enough to stay few: rows in
+  // bands of `band`, runs less than `gap` pixels apart joined. Everything
+  // marked gives the whole map. `out` is cleared first.
+  void CollectAreas(int band, int gap, std::vector<Rect16>& out) const;
+  // The most rectangles CollectAreas can give for this size and band.
+  int MaxAreas(int band) const;
+
+ private:
+  const std::uint64_t* Row(int y) const { return bits_.data() + static_cast<std::size_t>(y) * words_; }
+  std::uint64_t* Row(int y) { return bits_.data() + static_cast<std::size_t>(y) * words_; }
+  template <typename F>
+  void RunsOf(const std::uint64_t* row, F&& f) const;
+
+  int width_ = 0, height_ = 0;
+  int words_ = 0;  // per row
+  bool all_ = true;
+  // Rows outside [top_, bottom_) hold no marks.
+  int top_ = 0, bottom_ = 0;
+  std::vector<std::uint64_t> bits_;
+  mutable std::vector<std::uint64_t> band_;  // scratch of CollectAreas
+};
+
+// Copies the marked runs of `damage` from the source to the same place of
+// the target, within (0, 0, width, height) and both surfaces. With
+// everything marked it copies that whole rectangle, as BitBlt with SrcCopy.
+void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
+                int height, const DamageMap& damage);
+
+template <typename F>
+void DamageMap::RunsOf(const std::uint64_t* row, F&& f) const {
+  bool open = false;
+  int start = 0;
+  for (int w = 0; w < words_; ++w) {
+    const std::uint64_t b = row[w];
+    if (!open && b == 0) continue;
+    int pos = 0;
+    while (pos < 64) {
+      // Looking for the end of a run (a clear bit) or the start of one.
+      const std::uint64_t rest = (open ? ~b : b) >> pos;
+      if (rest == 0) break;
+      pos += __builtin_ctzll(rest);
+      if (open) {
+        f(start * kColumnWidth, std::min((w * 64 + pos) * kColumnWidth, width_));
+      } else {
+        start = w * 64 + pos;
+      }
+      open = !open;
+    }
+  }
+  if (open) f(start * kColumnWidth, width_);
+}
+
+template <typename F>
+void DamageMap::ForEachRun(F&& f) const {
+  for (int y = top_; y < bottom_; ++y) {
+    RunsOf(Row(y), [&](int x0, int x1) { f(y, x0, x1); });
+  }
+}
+
+}  // namespace vantlume
