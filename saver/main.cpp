@@ -69,11 +69,17 @@ int main(int argc, char** argv) {
     QCoreApplication::exit(0);
   });
 
+  // A screen-saver host names the window to draw into; the mode switch
+  // plays no part then.
+  const auto host = vantlume::HostRequestFrom(arguments, qgetenv("XSCREENSAVER_WINDOW"));
+
   vantlume::SettingsStore store;
-  vantlume::Sprites window(store, head);
+  vantlume::Sprites window(store, head, host);
   // "/C": the dialog over the loaded, still hidden saver window. Save lets the
   // saver run with what it wrote; every other way out ends here, writing nothing.
-  if (head == QLatin1String("/C") && !vantlume::ShowConfiguration(store, &window)) return 0;
+  if (!host && head == QLatin1String("/C") && !vantlume::ShowConfiguration(store, &window)) {
+    return 0;
+  }
   if (!window.StartUp()) return 1;
   return QApplication::exec();
 }

@@ -28,6 +28,15 @@ constexpr int kShiftX = 7;
 constexpr int kShiftY = 5;
 constexpr int kStartAttempts = 3;
 
+// The built-in picture, or the one of that name in the folder that
+// VANTLUME_PICTURES names when it is set: other pictures can be tried
+// without a build, and a test can make start-up fail.
+QString PicturePath(const char* name) {
+  const QString folder = qEnvironmentVariable("VANTLUME_PICTURES");
+  return (folder.isEmpty() ? QStringLiteral(":") : folder) + QLatin1Char('/') +
+         QLatin1String(name);
+}
+
 QImage LoadPicture(const QString& path) {
   QImage image(path);
   if (image.isNull()) throw std::runtime_error("cannot load the picture " + path.toStdString());
@@ -48,11 +57,12 @@ QCursor MakeOnePixelPointer() {
 }
 }  // namespace
 
-Sprites::Sprites(SettingsStore& store, QString commandHead)
+Sprites::Sprites(SettingsStore& store, QString commandHead, std::optional<HostRequest> host)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::Tool),
       store_(store),
-      onePixelPointer_(MakeOnePixelPointer()) {
+      onePixelPointer_(MakeOnePixelPointer()),
+      hostRequest_(host) {
   scene_.CommandHead = commandHead.toStdString();
   scene_.Clock = std::make_unique<LocalTimeOfDay>();
   scene_.Settings = &store_;
@@ -63,6 +73,8 @@ Sprites::Sprites(SettingsStore& store, QString commandHead)
   imageClock_.setInterval(65535);
   connect(&imageClock_, &QTimer::timeout, this, &Sprites::OnImageTick);
   imageClock_.start();
+  hostSizeClock_.setInterval(1000);
+  connect(&hostSizeClock_, &QTimer::timeout, this, &Sprites::FollowHostSize);
 }
 
 bool Sprites::StartUp() {
@@ -75,14 +87,17 @@ bool Sprites::StartUp() {
       cause = e.what();
     }
   }
-  std::fprintf(stderr, "vantlume: cannot start the saver: %s\n", cause.c_str());
+  // What the last attempt made before it failed goes back too.
+  ReleaseSurfaces();
+  std::fprintf(stderr, "vantlume: cannot start the saver after %d attempts: %s\n", kStartAttempts,
+               cause.c_str());
   return false;
 }
 
 void Sprites::RunStartUp() {
   frameClock_.Stop();
   LoadSettings(scene_);
-  setCursor(onePixelPointer_);
+  if (!hostRequest_) setCursor(onePixelPointer_);
   if (scene_.AdaptiveOn == 1) scene_.ElementCount = 4;
   scene_.Random->Seed(-scene_.Clock->TimeOfDay());
 
@@ -90,19 +105,14 @@ void Sprites::RunStartUp() {
   ReleaseSurfaces();
   scene_.ImageIndex = ToWholeInRange(std::floor(3 * Rnd(scene_)), 0, 2);
 
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) throw std::runtime_error("no screen to show the saver on");
-  // Without a window manager showFullScreen alone may not cover the screen.
-  setGeometry(screen->geometry());
-  showFullScreen();
-  scene_.ViewWidth = width();
-  scene_.ViewHeight = height();
-  scene_.TwoInches = 2.0 * screen->logicalDotsPerInchX();
+  TakeView();
+  const int width = static_cast<int>(scene_.ViewWidth);
+  const int height = static_cast<int>(scene_.ViewHeight);
 
   // The presentation surface: the background picture unscaled at its
   // top-left corner over black, wide enough to reach the window's far edges.
-  const QImage background = LoadPicture(QStringLiteral(":/background.png"));
-  QImage picback(width() + kShiftX, height() + kShiftY, QImage::Format_RGB32);
+  const QImage background = LoadPicture(PicturePath("background.png"));
+  QImage picback(width + kShiftX, height + kShiftY, QImage::Format_RGB32);
   if (picback.isNull()) throw std::runtime_error("cannot make the screen surface");
   picback.fill(Qt::black);
   {
@@ -111,7 +121,7 @@ void Sprites::RunStartUp() {
   }
   scene_.PicbackDC = MakeSurface(scene_.Surfaces, picback);
 
-  const QImage sheet = LoadPicture(QStringLiteral(":/sprites.png"));
+  const QImage sheet = LoadPicture(PicturePath("sprites.png"));
   scene_.PicspriteDC = MakeSurface(scene_.Surfaces, sheet);
   // The mask's first content plays no part: MakeMask writes all of it.
   QImage mask(sheet.size(), QImage::Format_RGB32);
@@ -126,9 +136,77 @@ void Sprites::RunStartUp() {
   const Bitmap* shown = scene_.Surfaces.Target(scene_.PicbackDC);
   presented_ = QImage(reinterpret_cast<const uchar*>(shown->Pixels.data()), shown->Width,
                       shown->Height, QImage::Format_RGB32);
-  update();
+  presented_.setDevicePixelRatio(pixelRatio_);
+  if (host_) {
+    host_->Put(*shown, kShiftX, kShiftY, {QRect(0, 0, width, height)});
+  } else {
+    update();
+  }
 
-  frameClock_.Start(screen->refreshRate());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  frameClock_.Start(screen != nullptr ? screen->refreshRate() : 0);
+}
+
+void Sprites::TakeView() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) throw std::runtime_error("no screen to show the saver on");
+  if (hostRequest_) {
+    if (!host_) {
+      QString reason;
+      host_ = HostWindow::Open(*hostRequest_, reason);
+      if (!host_) throw std::runtime_error(reason.toStdString());
+      hostSizeClock_.start();
+    }
+    const QSize size = host_->Size();
+    if (size.isEmpty()) throw std::runtime_error("the host's window has gone");
+    pixelRatio_ = 1;
+    scene_.ViewWidth = size.width();
+    scene_.ViewHeight = size.height();
+  } else {
+    // Without a window manager showFullScreen alone may not cover the screen.
+    setGeometry(screen->geometry());
+    showFullScreen();
+    // The scene works in device pixels, so sprites stay sharp on dense screens.
+    pixelRatio_ = devicePixelRatioF();
+    scene_.ViewWidth = std::round(width() * pixelRatio_);
+    scene_.ViewHeight = std::round(height() * pixelRatio_);
+    if (blackScreens_.empty()) {
+      for (QScreen* other : QGuiApplication::screens()) {
+        if (other == screen) continue;
+        blackScreens_.push_back(std::make_unique<BlackScreen>(
+            other, onePixelPointer_,
+            [this](QPointF global) { OnPointerMove(mapFromGlobal(global)); }));
+      }
+    }
+  }
+  scene_.TwoInches = 2.0 * screen->logicalDotsPerInchX() * screen->devicePixelRatio();
+}
+
+void Sprites::FollowHostSize() {
+  if (!host_ || ended_) return;
+  const QSize size = host_->Size();
+  if (size.isEmpty()) {
+    End(0);  // the host took its window away: nothing left to draw on
+    return;
+  }
+  if (size.width() != scene_.ViewWidth || size.height() != scene_.ViewHeight) {
+    if (!StartUp()) End(1);
+  }
+}
+
+void Sprites::ShowPresented() {
+  if (host_) {
+    const Bitmap* shown = scene_.Surfaces.Target(scene_.PicbackDC);
+    if (shown == nullptr) return;
+    std::vector<QRect> areas;
+    areas.reserve(scene_.PresentedAreas.size());
+    for (const Rect16& r : scene_.PresentedAreas) {
+      areas.emplace_back(r.Left - kShiftX, r.Top - kShiftY, r.Width, r.Height);
+    }
+    host_->Put(*shown, kShiftX, kShiftY, areas);
+  } else {
+    update(PresentedRegion());
+  }
 }
 
 void Sprites::ReleaseSurfaces() {
@@ -156,11 +234,22 @@ void Sprites::OnFrameTick() {
   } else if (preset == 4) {
     StepWaterfall(scene_);
   }
-  if (scene_.Presented != presentedBefore) update();
+  // Only what the frame changed is painted and handed to the display.
+  if (scene_.Presented != presentedBefore) ShowPresented();
   if (scene_.RestartRequested) {
     scene_.RestartRequested = false;
     if (!StartUp()) End(1);
   }
+}
+
+QRegion Sprites::PresentedRegion() const {
+  QRegion region;
+  for (const Rect16& r : scene_.PresentedAreas) {
+    // Device pixels of the frame to the window's units, rounded outward.
+    const QRectF device(r.Left - kShiftX, r.Top - kShiftY, r.Width, r.Height);
+    region += QRectF(device.topLeft() / pixelRatio_, device.size() / pixelRatio_).toAlignedRect();
+  }
+  return region;
 }
 
 void Sprites::OnImageTick() { scene_.ImageIndex = ToWholeInRange(std::floor(3 * Rnd(scene_)), 0, 2); }
@@ -171,17 +260,24 @@ void Sprites::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), Qt::black);
     return;
   }
-  const QRect area = event->rect();
-  painter.drawImage(area, presented_, area.translated(kShiftX, kShiftY));
+  for (const QRect& area : event->region()) {
+    const QRectF source(area.x() * pixelRatio_ + kShiftX, area.y() * pixelRatio_ + kShiftY,
+                        area.width() * pixelRatio_, area.height() * pixelRatio_);
+    painter.drawImage(QRectF(area), presented_, source);
+  }
 }
 
-void Sprites::mouseMoveEvent(QMouseEvent* event) {
+void Sprites::mouseMoveEvent(QMouseEvent* event) { OnPointerMove(event->position()); }
+
+void Sprites::OnPointerMove(QPointF position) {
+  if (hostRequest_) return;  // a host ends its module itself
   // Positions in the presentation surface's scale.
-  const double x = event->position().x() + kShiftX;
-  const double y = event->position().y() + kShiftY;
+  const double x = position.x() * pixelRatio_ + kShiftX;
+  const double y = position.y() * pixelRatio_ + kShiftY;
   scene_.MouseMoves += 1;
   if (scene_.MouseMoves > 5 && (x != scene_.LastMouseX || y != scene_.LastMouseY)) {
     unsetCursor();
+    for (auto& black : blackScreens_) black->unsetCursor();
     End(0);
     return;
   }
@@ -194,8 +290,10 @@ void Sprites::End(int status) {
   ended_ = true;
   frameClock_.Stop();
   imageClock_.stop();
+  hostSizeClock_.stop();
   store_.Flush();
   hide();
+  for (auto& black : blackScreens_) black->hide();
   QCoreApplication::exit(status);
 }
 

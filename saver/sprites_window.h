@@ -3,10 +3,17 @@
 
 #include <QCursor>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "saver/black_screen.h"
 #include "saver/frame_clock.h"
+#include "saver/host_window.h"
 #include "settings/settings_store.h"
 #include "sim/scene_state.h"
 
@@ -16,7 +23,10 @@ class Sprites final : public QWidget {
   Q_OBJECT
 
  public:
-  Sprites(SettingsStore& store, QString commandHead);
+  // With a host request the saver runs as a module: it draws into the
+  // host's window, shows no window of its own and leaves the pointer alone.
+  Sprites(SettingsStore& store, QString commandHead,
+          std::optional<HostRequest> host = std::nullopt);
 
   // Runs start-up, again after a failure, at most three attempts in all.
   // False (with one line on stderr) when every attempt failed.
@@ -30,8 +40,17 @@ class Sprites final : public QWidget {
 
  private:
   void RunStartUp();
+  // Sizes the scene to the screen (or the host's window) in device pixels.
+  void TakeView();
+  // Puts what the last presentation changed on the screen.
+  void ShowPresented();
+  // The mouse rule, for a move at (x, y) in the window's own coordinates.
+  void OnPointerMove(QPointF position);
+  void FollowHostSize();
   void ReleaseSurfaces();
   void OnFrameTick();
+  // The parts of the window the last presentation changed.
+  QRegion PresentedRegion() const;
   void OnImageTick();
   void End(int status);
 
@@ -41,7 +60,12 @@ class Sprites final : public QWidget {
   QTimer imageClock_;      // picks a new sprite image now and then
   QCursor onePixelPointer_;
   QImage presented_;  // a view of the presentation surface's pixels
+  double pixelRatio_ = 1;  // device pixels per window unit
   bool ended_ = false;
+  std::optional<HostRequest> hostRequest_;
+  std::optional<HostWindow> host_;
+  QTimer hostSizeClock_;  // follows the host window's size
+  std::vector<std::unique_ptr<BlackScreen>> blackScreens_;
 };
 
 }  // namespace vantlume

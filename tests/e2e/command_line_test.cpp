@@ -76,13 +76,14 @@ TEST_P(StartUpFailure, EndsWithOneLineAndStatusOne) {
   EXPECT_TRUE(err.startsWith(QString("vantlume: ") + GetParam().says)) << err.toStdString();
 }
 
-// A scale of 1/100 asks for a screen a hundred times too large to draw on.
+// A folder of pictures that does not exist has no background to load.
 INSTANTIATE_TEST_SUITE_P(
     Causes, StartUpFailure,
     ::testing::Values(Unstartable{"no_display", "DISPLAY", nullptr, "cannot open display"},
                       Unstartable{"display_not_there", "DISPLAY", ":59", "cannot open display"},
-                      Unstartable{"screen_too_large", "QT_SCALE_FACTOR", "0.01",
-                                  "cannot start the saver"}),
+                      Unstartable{"no_background", "VANTLUME_PICTURES", "/nonexistent",
+                                  "cannot start the saver after 3 attempts: cannot load "
+                                  "the picture /nonexistent/background.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,11 +58,11 @@ QSize screenSize() {
   return {};
 }
 
-QImage screenshot() {
+QImage screenshot(const QString& window) {
   QTemporaryFile file(QDir::tempPath() + "/vantlume-shot-XXXXXX.png");
   if (!file.open()) return {};
   file.close();
-  ToolResult r = runTool("import", {"-silent", "-window", "root", file.fileName()}, 10s);
+  ToolResult r = runTool("import", {"-silent", "-window", window, file.fileName()}, 10s);
   if (!r.finished || r.exitCode != 0) return {};
   QImage shot(file.fileName());
   return shot.isNull() ? shot : shot.convertToFormat(QImage::Format_RGB32);

@@ -43,8 +43,9 @@ std::optional<WindowGeometry> windowGeometry(const QString& windowId);
 // The size of the test display's screen (xdpyinfo), or an empty size.
 QSize screenSize();
 
-// The whole screen as RGB32, or a null image when the capture failed.
-QImage screenshot();
+// The whole screen (or the given window) as RGB32, or a null image when the
+// capture failed.
+QImage screenshot(const QString& window = QStringLiteral("root"));
 
 // Warps the pointer and waits until the X server reports it there.
 void movePointer(int x, int y);

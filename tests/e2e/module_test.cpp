@@ -1,0 +1,114 @@
+// The saver as a module of a screen-saver host: it draws into the host's
+// window (or the root window), makes no window of its own, leaves the
+// pointer to the host and ends on SIGTERM.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "saver_fixture.h"
+
+namespace e2e {
+namespace {
+
+// Pixels of the shot that show the background picture as the saver places
+// it, the host window's top-left corner at (originX, originY) of the frame.
+double ShareShowingBackground(const QImage& shot, int originX, int originY) {
+  const QImage picture = backgroundPicture().convertToFormat(QImage::Format_RGB32);
+  int same = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const int px = x + originX + kPictureOffsetX;
+      const int py = y + originY + kPictureOffsetY;
+      const QRgb expected = px < picture.width() && py < picture.height()
+                                ? picture.pixel(px, py) & 0xFFFFFF
+                                : 0;
+      same += (shot.pixel(x, y) & 0xFFFFFF) == expected;
+    }
+  }
+  return double(same) / (shot.width() * shot.height());
+}
+
+struct HostCase {
+  const char* name;
+  bool throughEnvironment;
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+
+class HostWindow : public ::testing::TestWithParam<HostCase> {
+ protected:
+  void SetUp() override {
+    host_.start(QStringLiteral(HOST_WINDOW_BINARY), {"320", "200"});
+    ASSERT_TRUE(host_.waitForReadyRead(5000)) << "the stand-in host made no window";
+    id_ = QString::fromLatin1(host_.readLine().trimmed());
+    ASSERT_FALSE(id_.isEmpty());
+  }
+  void TearDown() override {
+    host_.kill();
+    host_.waitForFinished(5000);
+  }
+  QProcess host_;
+  QString id_;
+};
+
+TEST_P(HostWindow, DrawsIntoItMakesNoWindowAndEndsOnTerminate) {
+  Saver saver;
+  // Without the kaleidoscope, so the small window is not all sprites.
+  saver.writeSettings("adaptive=1\nkaleido=0\n");
+  if (GetParam().throughEnvironment) {
+    saver.setEnvironment("XSCREENSAVER_WINDOW", id_);
+    saver.start({"-root"});  // the window in the environment wins, as hosts expect
+  } else {
+    saver.start({"-window-id", id_});
+  }
+  sleepFor(1500ms);
+  ASSERT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString() << ": "
+                                 << saver.stderrText().toStdString();
+
+  const QImage shot = screenshot(id_);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), QSize(320, 200));
+  // The background, shifted as on a full screen (a wrong shift or an empty
+  // window leaves next to nothing of it), and some sprites.
+  const double background = ShareShowingBackground(shot, 0, 0);
+  EXPECT_GT(background, 0.3) << "share of the background: " << background;
+  EXPECT_LT(background, 1.0) << "no sprite in the host window";
+
+  const ToolResult windows =
+      runTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(saver.pid())});
+  EXPECT_EQ(windows.out.trimmed().toStdString(), "") << "the module mapped a window of its own";
+
+  // The pointer does not end a module: the host does.
+  for (int i = 0; i < 8; ++i) movePointer(60 + 20 * i, 60 + 10 * i);
+  EXPECT_TRUE(saver.isRunning());
+
+  saver.sendTerminate();
+  ASSERT_TRUE(saver.waitForExit(2s));
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+  const auto stored = saver.storedValue("elements");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_GT(stored->toInt(), 4) << "the adaptive count was not stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostWindow,
+                         ::testing::Values(HostCase{"window_id_option", false},
+                                           HostCase{"xscreensaver_window_variable", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RootWindow, DrawsOnTheRootWindow) {
+  Saver saver;
+  saver.writeSettings("preset=5\n");  // the clean background alone
+  saver.start({"-root"});
+  sleepFor(1500ms);
+  ASSERT_TRUE(saver.isRunning()) << saver.stderrText().toStdString();
+  const QImage shot = screenshot();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(ShareShowingBackground(shot, 0, 0), 1.0);
+  saver.sendTerminate();
+  ASSERT_TRUE(saver.waitForExit(2s));
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+}
+
+}  // namespace
+}  // namespace e2e
