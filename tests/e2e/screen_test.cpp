@@ -5,19 +5,15 @@
 namespace e2e {
 namespace {
 
-TEST_F(Screen, PresetFiveShowsOnlyTheCleanBackground) {
-  // With preset 5 stored no frame is computed: only the background is drawn.
-  saver.writeSettings("preset=5");
-  ASSERT_NO_FATAL_FAILURE(startAndSettle());
-  const QImage shot = screenshot();
-  ASSERT_FALSE(shot.isNull());
-  ASSERT_EQ(shot.size(), QSize(1024, 768));
+// Pixels of the shot that differ from the clean background, with a few
+// samples for the message.
+long BackgroundMismatches(const QImage& shot, QString& samples) {
   const QImage picture = backgroundPicture().convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(picture.isNull()) << "assets/background.png missing";
-  ASSERT_EQ(picture.size(), QSize(777, 1024));
-
+  if (picture.size() != QSize(777, 1024)) {
+    samples = "assets/background.png missing or of another size";
+    return -1;
+  }
   long mismatches = 0;
-  QString samples;
   for (int y = 0; y < shot.height(); ++y) {
     for (int x = 0; x < shot.width(); ++x) {
       const int px = x + kPictureOffsetX, py = y + kPictureOffsetY;
@@ -29,9 +25,28 @@ TEST_F(Screen, PresetFiveShowsOnlyTheCleanBackground) {
         samples += QString(" (%1,%2) got %3 want %4;").arg(x).arg(y).arg(hex(got), hex(want));
     }
   }
-  EXPECT_EQ(mismatches, 0) << "samples:" << samples.toStdString()
-                           << " screenshot kept at " << keep(shot, "background");
+  return mismatches;
 }
+
+// With preset 5 stored no frame is computed: only the background is drawn,
+// unscaled in device pixels, also when the desktop scales everything by 2.
+class CleanBackground : public Screen, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CleanBackground, CoversTheScreenInDevicePixels) {
+  saver.setEnvironment("QT_SCALE_FACTOR", GetParam());
+  saver.writeSettings("preset=5");
+  ASSERT_NO_FATAL_FAILURE(startAndSettle());
+  const QImage shot = screenshot();
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_EQ(shot.size(), QSize(1024, 768));
+  QString samples;
+  EXPECT_EQ(BackgroundMismatches(shot, samples), 0)
+      << "samples:" << samples.toStdString() << " screenshot kept at "
+      << keep(shot, (std::string("background-scale-") + GetParam()).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(ScaleFactors, CleanBackground, ::testing::Values("1", "2"),
+                         [](const auto& info) { return std::string("scale_") + info.param; });
 
 TEST_F(Screen, ChangesWhileSpritesMove) {
   ASSERT_NO_FATAL_FAILURE(startAndSettle());
