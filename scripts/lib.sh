@@ -48,10 +48,11 @@ build_vantlume() {
 }
 
 # Configures and builds build-sanitize/ with clang, ASan and UBSan: only the
-# suites that run there and the fuzzer, not the saver, its dialog or the
-# benchmarks.
+# suites that run there and the fuzzer, not the whole saver, its dialog or
+# the benchmarks.
 build_sanitized() {
   CC=clang CXX=clang++ cmake -S "$VANTLUME_ROOT" -B "$VANTLUME_SANITIZE_BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLUME_SANITIZE=ON
-  cmake --build "$VANTLUME_SANITIZE_BUILD" --target engine_tests settings_tests settings_fuzzer
+  cmake --build "$VANTLUME_SANITIZE_BUILD" --target engine_tests settings_tests saver_tests \
+    settings_fuzzer
 }

@@ -1,0 +1,96 @@
+// Start-up of the real saver window on the offscreen platform, with its
+// pictures taken from a folder the test fills: a picture that cannot be
+// loaded fails every attempt, and what the attempts made is given back.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <string>
+
+#include "saver/sprites_window.h"
+#include "settings/settings_store.h"
+
+namespace vantlume {
+namespace {
+
+struct Pictures {
+  const char* name;
+  bool background;
+  bool sheet;
+};
+
+void PrintTo(const Pictures& p, std::ostream* os) { *os << p.name; }
+
+class StartUp : public ::testing::TestWithParam<Pictures> {};
+
+TEST_P(StartUp, FailsThreeTimesThenSaysSoOnceAndKeepsNoSurface) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  if (GetParam().background) {
+    ASSERT_TRUE(QFile::copy(":/background.png", folder.filePath("background.png")));
+  }
+  if (GetParam().sheet) {
+    ASSERT_TRUE(QFile::copy(":/sprites.png", folder.filePath("sprites.png")));
+  }
+  qputenv("VANTLUME_PICTURES", folder.path().toUtf8());
+
+  SettingsStore store;
+  Sprites window(store, QString());
+  ::testing::internal::CaptureStderr();
+  const bool started = window.StartUp();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  qunsetenv("VANTLUME_PICTURES");
+
+  EXPECT_FALSE(started);
+  const std::string missing = folder.filePath(GetParam().background ? "sprites.png" : "background.png").toStdString();
+  EXPECT_EQ(err, "vantlume: cannot start the saver after 3 attempts: cannot load the picture " +
+                     missing + "\n");
+  EXPECT_EQ(window.Scene().Surfaces.LiveContexts(), 0);
+  EXPECT_EQ(window.Scene().Surfaces.LiveBitmaps(), 0);
+}
+
+// Without the sheet the screen surface is already made when the attempt fails.
+INSTANTIATE_TEST_SUITE_P(Missing, StartUp,
+                         ::testing::Values(Pictures{"background", false, true},
+                                           Pictures{"sheet", true, false},
+                                           Pictures{"both", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartUpWithPictures, FromTheFolderStartsAndMakesItsSurfaces) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(QFile::copy(":/background.png", folder.filePath("background.png")));
+  ASSERT_TRUE(QFile::copy(":/sprites.png", folder.filePath("sprites.png")));
+  qputenv("VANTLUME_PICTURES", folder.path().toUtf8());
+  SettingsStore store;
+  Sprites window(store, QString());
+  ::testing::internal::CaptureStderr();
+  const bool started = window.StartUp();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  qunsetenv("VANTLUME_PICTURES");
+  EXPECT_TRUE(started) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_GT(window.Scene().Surfaces.LiveContexts(), 0);
+}
+
+}  // namespace
+}  // namespace vantlume
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  // The offscreen platform's notes ("does not support raise()") are not
+  // the saver's: only what the saver itself prints is compared.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Vantlume"));
+  QApplication::setApplicationName(QStringLiteral("Vantlume"));
+  return RUN_ALL_TESTS();
+}
