@@ -23,7 +23,8 @@ trap 'exit 143' TERM INT
 display=""
 for n in $(seq 90 189); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -noreset -dpi 96 -screen 0 1024x768x24 -nolisten tcp \
+  # shellcheck disable=SC2086 # the screens are several words on purpose
+  Xvfb ":$n" -noreset -dpi 96 ${VANTLUME_XVFB_SCREENS:--screen 0 1024x768x24} -nolisten tcp \
     >"${TMPDIR:-/tmp}/vantlume-xvfb-$n.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
