@@ -10,6 +10,10 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "config/frm_config.h"
 #include "saver/command_line.h"
 #include "saver/sprites_window.h"
@@ -37,6 +41,14 @@ void OpeningMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Start-up frees the full-screen pictures it composed the surfaces from.
+  // glibc would then raise the size from which a block gets a mapping of its
+  // own to theirs, keep the repaint regions of every frame on the heap, and
+  // let the heap grow to twice that before giving any back: some 16 MB more
+  // resident memory. A fixed threshold keeps the heap as small as it starts.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   // "/P" ends before anything is shown, and before a display is needed.
   const QStringList options = vantlume::WithoutToolkitOptions(argc, argv);
   if (vantlume::CommandHead(vantlume::CommandLine(options)) == QLatin1String("/P")) return 0;
