@@ -24,6 +24,14 @@ SettingsStore::SettingsStore()
   flushTimer_.setSingleShot(true);
   flushTimer_.setInterval(1000);
   connect(&flushTimer_, &QTimer::timeout, this, &SettingsStore::Flush);
+  // A file that is there but cannot be read (a folder in its place, no
+  // permission) leaves every reader on its default. Said once, as a failed
+  // write would be, and instead of it.
+  if (settings_.status() != QSettings::NoError) {
+    reportedFailure_ = true;
+    std::fprintf(stderr, "vantlume: cannot read the settings file %s; using the defaults\n",
+                 qPrintable(settings_.fileName()));
+  }
 }
 
 SettingsStore::~SettingsStore() { Flush(); }

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
+#include <map>
 #include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "settings/readers.h"
 #include "settings/settings_store.h"
@@ -154,6 +162,132 @@ TEST_F(SettingsFile, RewritingTheSameTextLeavesTheDiskAlone) {
   store.WriteSetting("elements", "8");
   store.Flush();
   EXPECT_TRUE(ReadFile().contains("elements=8"));
+}
+
+using Texts = std::map<std::string, std::string>;
+
+// The nine keys as the store holds them now.
+Texts StoredTexts() {
+  SettingsStore store;
+  Texts texts;
+  for (const char* key : {"gravity", "edge", "gravstrngth", "bounce", "elements", "kaleido",
+                          "speed", "adaptive", "preset"}) {
+    texts[key] = store.ReadSetting(key, "(none)");
+  }
+  return texts;
+}
+
+TEST_F(SettingsFile, AWriterKilledAnywhereLeavesTheOldOrTheNewFileWhole) {
+  // Two saves that differ in every key; the writer makes them in turn.
+  const Texts saves[2] = {
+      {{"gravity", "norm"}, {"edge", "warp"}, {"gravstrngth", "50"}, {"bounce", "100"},
+       {"elements", "125"}, {"kaleido", "1"}, {"speed", "20"}, {"adaptive", "0"}, {"preset", "0"}},
+      {{"gravity", "flock"}, {"edge", "curve"}, {"gravstrngth", "7"}, {"bounce", "35"},
+       {"elements", "200"}, {"kaleido", "0"}, {"speed", "20.5"}, {"adaptive", "1"},
+       {"preset", "4"}},
+  };
+  for (int round = 0; round < 40; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      // Saves for ever, each one written out at once, until it is killed.
+      // With an application, as in the saver and the dialog, the store puts
+      // all that changed into one write of the file.
+      close(ready[0]);
+      int argc = 1;
+      char name[] = "writer";
+      char* argv[] = {name, nullptr};
+      QCoreApplication app(argc, argv);
+      SettingsStore store;
+      for (long n = 0;; ++n) {
+        for (const auto& [key, text] : saves[n % 2]) store.WriteSetting(key, text);
+        store.Flush();
+        if (n == 0 && write(ready[1], "x", 1) != 1) _exit(1);
+      }
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool saved = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    // Into a different part of the writing each round.
+    usleep(static_cast<useconds_t>(round % 8) * 700);
+    kill(writer, SIGKILL);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(saved) << "round " << round << ": the writer never saved";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+
+    QSettings raw(Path(), QSettings::IniFormat);
+    EXPECT_EQ(raw.status(), QSettings::NoError) << "round " << round;
+    const Texts found = StoredTexts();
+    std::string seen;
+    for (const auto& [key, text] : found) seen += " " + key + "=" + text;
+    EXPECT_TRUE(found == saves[0] || found == saves[1]) << "round " << round << ":" << seen;
+  }
+  // The lock the killed writers held does not keep the next one out. (One
+  // killed between making the lock file and writing its name in it leaves
+  // it empty; Qt then waits until it is 30 s old.)
+  SettingsStore store;
+  store.WriteSetting("elements", "77");
+  ::testing::internal::CaptureStderr();
+  store.Flush();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(ReadFile().contains("elements=77"));
+}
+
+// Where the store's file should be, something that cannot hold it.
+struct Unusable {
+  const char* name;
+  const char* says;
+  void (*make)(const QString& folder);
+};
+
+void Remove(const QString& path) {
+  if (QFileInfo(path).isDir()) {
+    ASSERT_TRUE(QDir(path).removeRecursively()) << path.toStdString();
+  } else if (QFileInfo::exists(path)) {
+    ASSERT_TRUE(QFile::remove(path)) << path.toStdString();
+  }
+}
+
+TEST_F(SettingsFile, AnUnusableFolderGivesTheDefaultsAndOneLine) {
+  const Unusable cases[] = {
+      {"a file where the folder goes", "cannot write",
+       [](const QString& folder) {
+         QFile file(folder);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+       }},
+      {"a folder where the file goes", "cannot read",
+       [](const QString& folder) { ASSERT_TRUE(QDir().mkpath(folder + "/Vantlume.ini")); }},
+  };
+  const QString folder = home_->path() + "/Vantlume";
+  for (const Unusable& c : cases) {
+    Remove(folder);
+    c.make(folder);
+    ::testing::internal::CaptureStderr();
+    {
+      SettingsStore store;
+      SceneState s;
+      s.Settings = &store;
+      LoadSettings(s);
+      EXPECT_EQ(s.GravityMode, "strange") << c.name;
+      EXPECT_EQ(s.ElementCount, 80) << c.name;
+      // The adaptive count keeps being written; each write fails.
+      for (const char* count : {"5", "6", "7"}) {
+        store.WriteSetting("elements", count);
+        store.Flush();
+      }
+      EXPECT_EQ(store.ReadSetting("elements", "none"), "7") << c.name << ": kept while running";
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("vantlume: " + std::string(c.says) + " the settings file"), 0u)
+        << c.name << ": " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << c.name << ": " << err;
+  }
+  Remove(folder);
+  ASSERT_TRUE(QDir().mkpath(folder));
 }
 
 }  // namespace
