@@ -59,11 +59,12 @@ void Require(bool holds) {
   if (!holds) std::abort();
 }
 
-// Small enough for ten million inputs in a few hours: most of a frame's time
-// goes into drawing, which the surface's size bounds.
+// Small enough for ten million inputs in about an hour on two cores: the
+// surface bounds the drawing. Two frames: the first places the elements and
+// moves them, the second moves them under what the first left.
 constexpr int kWidth = 8;
 constexpr int kHeight = 8;
-constexpr int kFrames = 3;
+constexpr int kFrames = 2;
 // The saver runs start-up again when a rule asks; a scene that asks after
 // every start would never get on, which is a finding too.
 constexpr int kRestarts = 3;
