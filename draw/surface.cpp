@@ -119,21 +119,30 @@ int SurfaceTable::LiveBitmaps() const {
                                         [](const auto& b) { return b != nullptr; }));
 }
 
-void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
-            SurfaceHandle source, int sx, int sy, RasterOp op) {
-  Bitmap* dst = table.Target(target);
-  const Bitmap* src = table.Target(source);
-  if (dst == nullptr || src == nullptr || width <= 0 || height <= 0) return;
-  // Clip against both surfaces, moving both origins together.
+namespace {
+// Clips a copy of width x height from (sx, sy) of src to (x, y) of dst
+// against both surfaces, moving both origins together; false when nothing is left.
+bool Clip(const Bitmap& dst, const Bitmap& src, int& x, int& y, int& width, int& height, int& sx,
+          int& sy) {
+  if (width <= 0 || height <= 0) return false;
   const int shiftX = std::max({0, -x, -sx});
   const int shiftY = std::max({0, -y, -sy});
   x += shiftX;
   sx += shiftX;
   y += shiftY;
   sy += shiftY;
-  width = std::min({width - shiftX, dst->Width - x, src->Width - sx});
-  height = std::min({height - shiftY, dst->Height - y, src->Height - sy});
-  if (width <= 0 || height <= 0) return;
+  width = std::min({width - shiftX, dst.Width - x, src.Width - sx});
+  height = std::min({height - shiftY, dst.Height - y, src.Height - sy});
+  return width > 0 && height > 0;
+}
+}  // namespace
+
+void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
+            SurfaceHandle source, int sx, int sy, RasterOp op) {
+  Bitmap* dst = table.Target(target);
+  const Bitmap* src = table.Target(source);
+  if (dst == nullptr || src == nullptr || width <= 0 || height <= 0) return;
+  if (!Clip(*dst, *src, x, y, width, height, sx, sy)) return;
   for (int row = 0; row < height; ++row) {
     std::uint32_t* d = dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x;
     const std::uint32_t* s =
@@ -173,17 +182,8 @@ void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int widt
     BitBlt(table, target, x, y, width, height, sheet, sx, sy, RasterOp::SrcInvert);
     return;
   }
-  if (width <= 0 || height <= 0) return;
   // The same clipping as BitBlt's, which is the same for both sources.
-  const int shiftX = std::max({0, -x, -sx});
-  const int shiftY = std::max({0, -y, -sy});
-  x += shiftX;
-  sx += shiftX;
-  y += shiftY;
-  sy += shiftY;
-  width = std::min({width - shiftX, dst->Width - x, src->Width - sx});
-  height = std::min({height - shiftY, dst->Height - y, src->Height - sy});
-  if (width <= 0 || height <= 0) return;
+  if (!Clip(*dst, *src, x, y, width, height, sx, sy)) return;
   for (int row = 0; row < height; ++row) {
     std::uint32_t* __restrict d =
         dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x;
