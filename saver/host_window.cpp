@@ -2,7 +2,12 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 namespace vantlume {
@@ -34,44 +39,104 @@ std::optional<HostRequest> HostRequestFrom(const QStringList& arguments,
   return std::nullopt;
 }
 
-HostWindow::HostWindow(xcb_connection_t* connection, quint32 window, quint32 gc, int depth)
-    : connection_(connection), window_(window), gc_(gc), depth_(depth) {
-  // Requests are counted in 4-byte units; keep well under the server's cap.
-  maxRequestBytes_ = std::max<std::size_t>(
-      64 * 1024, static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4 / 2);
+namespace {
+xcb_connection_t* ApplicationConnection() {
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                 : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-std::optional<HostWindow> HostWindow::Open(const HostRequest& request, QString& reason) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+// Our pixels are 0xFFRRGGBB words in the machine's order: a depth the server
+// keeps in 32 bits a pixel, in the same byte order, takes them as they are.
+bool TakesOurPixels(xcb_connection_t* c, int depth) {
+  if (depth != 24 && depth != 32) return false;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const bool littleEndian = std::endian::native == std::endian::little;
+  if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian) return false;
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+    if (it.data->depth == depth) return it.data->bits_per_pixel == 32;
+  }
+  return false;
+}
+}  // namespace
+
+HostWindow::HostWindow(xcb_connection_t* connection, quint32 window, bool own, int depth)
+    : connection_(connection), window_(window), own_(own), depth_(depth) {
+  gc_ = xcb_generate_id(connection_);
+  const quint32 noExposures = 0;
+  xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  // Requests are counted in 4-byte units; keep well under the server's cap.
+  maxRequestBytes_ = std::max<std::size_t>(
+      64 * 1024, static_cast<std::size_t>(xcb_get_maximum_request_length(connection_)) * 4 / 2);
+}
+
+HostWindow::~HostWindow() {
+  if (xcb_connection_has_error(connection_) == 0) {
+    DropSharedImage();
+    xcb_free_gc(connection_, gc_);
+    if (own_) xcb_destroy_window(connection_, window_);
+    xcb_flush(connection_);
+  } else if (shared_.Address != nullptr) {
+    shmdt(shared_.Address);
+  }
+}
+
+std::unique_ptr<HostWindow> HostWindow::Open(const HostRequest& request, QString& reason) {
+  xcb_connection_t* c = ApplicationConnection();
   if (c == nullptr) {
     reason = QStringLiteral("drawing into a host window needs an X display");
-    return std::nullopt;
+    return nullptr;
   }
   quint32 window = request.Window;
   if (request.Root) window = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   if (window == 0) {
     reason = QStringLiteral("no usable window id was given");
-    return std::nullopt;
+    return nullptr;
   }
   xcb_get_geometry_reply_t* geometry =
       xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
   if (geometry == nullptr) {
     reason = QStringLiteral("there is no window 0x%1").arg(window, 0, 16);
-    return std::nullopt;
+    return nullptr;
   }
   const int depth = geometry->depth;
   std::free(geometry);
-  if (depth != 24 && depth != 32) {
+  if (!TakesOurPixels(c, depth)) {
     reason = QStringLiteral("window 0x%1 has a colour depth of %2; 24 or 32 is needed")
                  .arg(window, 0, 16)
                  .arg(depth);
-    return std::nullopt;
+    return nullptr;
   }
-  const quint32 gc = xcb_generate_id(c);
-  const quint32 noExposures = 0;
-  xcb_create_gc(c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-  return HostWindow(c, window, gc, depth);
+  return std::unique_ptr<HostWindow>(new HostWindow(c, window, false, depth));
+}
+
+std::unique_ptr<HostWindow> HostWindow::Cover(quint32 parent, QSize size) {
+  xcb_connection_t* c = ApplicationConnection();
+  if (c == nullptr || parent == 0 || size.isEmpty()) return nullptr;
+  const quint32 window = xcb_generate_id(c);
+  // No background of its own, so nothing flashes before the first frame; it
+  // asks for exposures only, so pointer moves go on to the parent.
+  const quint32 values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+  xcb_void_cookie_t made = xcb_create_window_checked(
+      c, XCB_COPY_FROM_PARENT, window, parent, 0, 0, static_cast<std::uint16_t>(size.width()),
+      static_cast<std::uint16_t>(size.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+  if (xcb_generic_error_t* error = xcb_request_check(c, made)) {
+    std::free(error);
+    return nullptr;
+  }
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  const int depth = geometry != nullptr ? geometry->depth : 0;
+  std::free(geometry);
+  if (!TakesOurPixels(c, depth)) {
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+    return nullptr;
+  }
+  xcb_map_window(c, window);
+  xcb_flush(c);
+  return std::unique_ptr<HostWindow>(new HostWindow(c, window, true, depth));
 }
 
 QSize HostWindow::Size() const {
@@ -83,37 +148,131 @@ QSize HostWindow::Size() const {
   return size;
 }
 
-void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY,
-                     const std::vector<QRect>& areas) const {
-  const QRect frameInWindow(-shiftX, -shiftY, frame.Width, frame.Height);
-  for (const QRect& wanted : areas) {
-    const QRect area = wanted & frameInWindow;
-    if (area.isEmpty()) continue;
-    // Rows of a band go in one request each, as many as the server takes.
-    const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
-    const int bandRows = static_cast<int>(std::max<std::size_t>(1, maxRequestBytes_ / rowBytes));
-    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
-      const int rows = std::min(bandRows, area.bottom() + 1 - top);
-      const std::uint32_t* first = frame.Pixels.data() +
-                                   static_cast<std::size_t>(top + shiftY) * frame.Width +
-                                   (area.left() + shiftX);
-      const std::uint8_t* data = reinterpret_cast<const std::uint8_t*>(first);
-      if (area.width() != frame.Width) {
-        band_.resize(static_cast<std::size_t>(area.width()) * rows);
-        for (int r = 0; r < rows; ++r) {
-          std::copy_n(first + static_cast<std::size_t>(r) * frame.Width, area.width(),
-                      band_.data() + static_cast<std::size_t>(r) * area.width());
-        }
-        data = reinterpret_cast<const std::uint8_t*>(band_.data());
-      }
-      xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
-                    static_cast<std::uint16_t>(area.width()), static_cast<std::uint16_t>(rows),
-                    static_cast<std::int16_t>(area.left()), static_cast<std::int16_t>(top), 0,
-                    static_cast<std::uint8_t>(depth_), static_cast<std::uint32_t>(rowBytes * rows),
-                    data);
-    }
-  }
+void HostWindow::Resize(QSize size) {
+  if (!own_ || size.isEmpty()) return;
+  const quint32 values[] = {static_cast<quint32>(size.width()), static_cast<quint32>(size.height())};
+  xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
   xcb_flush(connection_);
+}
+
+bool HostWindow::ShareImage(int width, int height) {
+  if (shared_.Address != nullptr && shared_.Width >= width && shared_.Height >= height) return true;
+  if (sharingTried_ && !sharingWorks_) return false;
+  sharingTried_ = true;
+  DropSharedImage();
+  // For a server that claims shared memory it cannot use, as Qt's own
+  // QT_X11_NO_MITSHM does for its painting.
+  if (qEnvironmentVariableIsSet("VANTLUME_NO_MITSHM")) return false;
+  xcb_shm_query_version_reply_t* version =
+      xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr);
+  if (version == nullptr) return false;
+  std::free(version);
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return false;
+  }
+  const quint32 segment = xcb_generate_id(connection_);
+  xcb_generic_error_t* error =
+      xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, id, 1));
+  // Marked for removal now: it goes when both sides have let go of it,
+  // however the program ends.
+  shmctl(id, IPC_RMID, nullptr);
+  if (error != nullptr) {
+    std::free(error);
+    shmdt(address);
+    return false;
+  }
+  shared_ = SharedImage{address, segment, width, height};
+  sharingWorks_ = true;
+  return true;
+}
+
+void HostWindow::DropSharedImage() {
+  if (shared_.Address == nullptr) return;
+  if (waitingForPuts_) {
+    std::free(xcb_get_input_focus_reply(connection_, {lastPutsRead_}, nullptr));
+    waitingForPuts_ = false;
+  }
+  xcb_shm_detach(connection_, shared_.Segment);
+  xcb_flush(connection_);
+  shmdt(shared_.Address);
+  shared_ = SharedImage{};
+}
+
+void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vector<QRect>& areas) {
+  if (xcb_connection_has_error(connection_) != 0) return;
+  const QRect frameInWindow(-shiftX, -shiftY, frame.Width, frame.Height);
+  // The part of the window the frame reaches, from its top-left corner.
+  const QRect reach = frameInWindow & QRect(0, 0, frameInWindow.right() + 1, frameInWindow.bottom() + 1);
+  if (reach.isEmpty()) return;
+  if (!ShareImage(reach.right() + 1, reach.bottom() + 1)) {
+    for (const QRect& wanted : areas) {
+      const QRect area = wanted & frameInWindow;
+      if (!area.isEmpty()) PutThroughSocket(frame, shiftX, shiftY, area);
+    }
+    xcb_flush(connection_);
+    return;
+  }
+  // The server reads the shared image while it works through the puts: the
+  // last frame's must be done before this one writes over it. By now its
+  // answer is normally waiting already.
+  if (waitingForPuts_) {
+    std::free(xcb_get_input_focus_reply(connection_, {lastPutsRead_}, nullptr));
+    waitingForPuts_ = false;
+  }
+  auto* image = static_cast<std::uint32_t*>(shared_.Address);
+  for (const QRect& wanted : areas) {
+    const QRect area = wanted & reach;
+    if (area.isEmpty()) continue;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      std::memcpy(image + static_cast<std::size_t>(y) * shared_.Width + area.left(),
+                  frame.Pixels.data() + static_cast<std::size_t>(y + shiftY) * frame.Width +
+                      (area.left() + shiftX),
+                  static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
+    }
+    xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(shared_.Width),
+                      static_cast<std::uint16_t>(shared_.Height),
+                      static_cast<std::uint16_t>(area.left()), static_cast<std::uint16_t>(area.top()),
+                      static_cast<std::uint16_t>(area.width()),
+                      static_cast<std::uint16_t>(area.height()),
+                      static_cast<std::int16_t>(area.left()), static_cast<std::int16_t>(area.top()),
+                      static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      shared_.Segment, 0);
+  }
+  lastPutsRead_ = xcb_get_input_focus(connection_).sequence;
+  waitingForPuts_ = true;
+  xcb_flush(connection_);
+}
+
+void HostWindow::PutThroughSocket(const Bitmap& frame, int shiftX, int shiftY, const QRect& area) {
+  // Rows of a band go in one request each, as many as the server takes.
+  const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
+  const int bandRows = static_cast<int>(std::max<std::size_t>(1, maxRequestBytes_ / rowBytes));
+  for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+    const int rows = std::min(bandRows, area.bottom() + 1 - top);
+    const std::uint32_t* first = frame.Pixels.data() +
+                                 static_cast<std::size_t>(top + shiftY) * frame.Width +
+                                 (area.left() + shiftX);
+    const std::uint8_t* data = reinterpret_cast<const std::uint8_t*>(first);
+    if (area.width() != frame.Width) {
+      band_.resize(static_cast<std::size_t>(area.width()) * rows);
+      for (int r = 0; r < rows; ++r) {
+        std::copy_n(first + static_cast<std::size_t>(r) * frame.Width, area.width(),
+                    band_.data() + static_cast<std::size_t>(r) * area.width());
+      }
+      data = reinterpret_cast<const std::uint8_t*>(band_.data());
+    }
+    xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
+                  static_cast<std::uint16_t>(area.width()), static_cast<std::uint16_t>(rows),
+                  static_cast<std::int16_t>(area.left()), static_cast<std::int16_t>(top), 0,
+                  static_cast<std::uint8_t>(depth_), static_cast<std::uint32_t>(rowBytes * rows),
+                  data);
+  }
 }
 
 }  // namespace vantlume

@@ -1,11 +1,13 @@
 #pragma once
-// Running as a module of a screen-saver host: the host hands us a window
-// (its own, or the root window) and we draw into it directly, making no
-// window of our own. The host ends us with SIGTERM.
+// An X window the saver draws into directly, without the toolkit's painting:
+// a screen-saver host's window (its own, or the root window), or a window of
+// our own laid over the saver window. Each frame hands the server only the
+// rectangles that changed, through shared memory when the server offers it.
 
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,27 +29,60 @@ std::optional<HostRequest> HostRequestFrom(const QStringList& arguments,
 
 class HostWindow {
  public:
-  // Opens the window over the application's X connection; an empty result
-  // and a one-line reason when there is no such window or no X display.
-  static std::optional<HostWindow> Open(const HostRequest& request, QString& reason);
+  // Opens the host's window over the application's X connection; null and
+  // a one-line reason when there is no such window or no X display.
+  static std::unique_ptr<HostWindow> Open(const HostRequest& request, QString& reason);
+  // Makes a window of our own of the given size at the top-left corner of
+  // `parent`, over everything the toolkit paints there. It takes no input,
+  // so the pointer's moves reach the parent, and shows the parent's pointer.
+  // Null when there is no X display or the server refuses.
+  static std::unique_ptr<HostWindow> Cover(quint32 parent, QSize size);
 
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  quint32 Id() const { return window_; }
   // The window's size now, asked of the server; empty when it has gone.
   QSize Size() const;
+  // Gives a window of our own a new size.
+  void Resize(QSize size);
 
   // Puts the parts of the frame (0xFFRRGGBB, frameWidth wide) that fall in
   // the given areas into the window, the frame's (shiftX, shiftY) at the
   // window's top-left corner.
-  void Put(const Bitmap& frame, int shiftX, int shiftY, const std::vector<QRect>& areas) const;
+  void Put(const Bitmap& frame, int shiftX, int shiftY, const std::vector<QRect>& areas);
+
+  // Whether the frames go through shared memory.
+  bool Shared() const { return shared_.Address != nullptr; }
 
  private:
-  HostWindow(xcb_connection_t* connection, quint32 window, quint32 gc, int depth);
+  HostWindow(xcb_connection_t* connection, quint32 window, bool own, int depth);
+  // A shared image of at least width x height, made or remade; false when
+  // the server cannot read our memory (another machine, no extension).
+  bool ShareImage(int width, int height);
+  void DropSharedImage();
+  void PutThroughSocket(const Bitmap& frame, int shiftX, int shiftY, const QRect& area);
 
   xcb_connection_t* connection_;
   quint32 window_;
+  bool own_;  // made by us, and destroyed with us
   quint32 gc_;
   int depth_;
   std::size_t maxRequestBytes_;
-  mutable std::vector<std::uint32_t> band_;  // rows of a narrow area, reused
+  std::vector<std::uint32_t> band_;  // rows of a narrow area, reused
+
+  struct SharedImage {
+    void* Address = nullptr;
+    quint32 Segment = 0;
+    int Width = 0, Height = 0;
+  } shared_;
+  bool sharingTried_ = false;
+  bool sharingWorks_ = false;
+  // A request sent after the last frame's puts: once its reply is in, the
+  // server has read the shared image and it may be written again.
+  unsigned int lastPutsRead_ = 0;
+  bool waitingForPuts_ = false;
 };
 
 }  // namespace vantlume

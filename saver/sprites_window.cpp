@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <xcb/xcb.h>
 
 #include "draw/buffers.h"
 #include "draw/sprite.h"
@@ -73,6 +74,7 @@ Sprites::Sprites(SettingsStore& store, QString commandHead, std::optional<HostRe
   imageClock_.setInterval(65535);
   connect(&imageClock_, &QTimer::timeout, this, &Sprites::OnImageTick);
   imageClock_.start();
+  QCoreApplication::instance()->installNativeEventFilter(this);
   hostSizeClock_.setInterval(1000);
   connect(&hostSizeClock_, &QTimer::timeout, this, &Sprites::FollowHostSize);
 }
@@ -137,8 +139,8 @@ void Sprites::RunStartUp() {
   presented_ = QImage(reinterpret_cast<const uchar*>(shown->Pixels.data()), shown->Width,
                       shown->Height, QImage::Format_RGB32);
   presented_.setDevicePixelRatio(pixelRatio_);
-  if (host_) {
-    host_->Put(*shown, kShiftX, kShiftY, {QRect(0, 0, width, height)});
+  if (HostWindow* direct = Direct()) {
+    direct->Put(*shown, kShiftX, kShiftY, {QRect(0, 0, width, height)});
   } else {
     update();
   }
@@ -170,6 +172,15 @@ void Sprites::TakeView() {
     pixelRatio_ = devicePixelRatioF();
     scene_.ViewWidth = std::round(width() * pixelRatio_);
     scene_.ViewHeight = std::round(height() * pixelRatio_);
+    // The toolkit's painting would copy every frame once more into a
+    // picture of its own before the server gets it: on X the frames go into
+    // our own window over this one instead.
+    const QSize view(static_cast<int>(scene_.ViewWidth), static_cast<int>(scene_.ViewHeight));
+    if (cover_) {
+      cover_->Resize(view);
+    } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      cover_ = HostWindow::Cover(static_cast<quint32>(winId()), view);
+    }
     if (blackScreens_.empty()) {
       for (QScreen* other : QGuiApplication::screens()) {
         if (other == screen) continue;
@@ -194,16 +205,17 @@ void Sprites::FollowHostSize() {
   }
 }
 
+HostWindow* Sprites::Direct() const { return host_ ? host_.get() : cover_.get(); }
+
 void Sprites::ShowPresented() {
-  if (host_) {
+  if (HostWindow* direct = Direct()) {
     const Bitmap* shown = scene_.Surfaces.Target(scene_.PicbackDC);
     if (shown == nullptr) return;
-    std::vector<QRect> areas;
-    areas.reserve(scene_.PresentedAreas.size());
+    presentedAreas_.clear();
     for (const Rect16& r : scene_.PresentedAreas) {
-      areas.emplace_back(r.Left - kShiftX, r.Top - kShiftY, r.Width, r.Height);
+      presentedAreas_.emplace_back(r.Left - kShiftX, r.Top - kShiftY, r.Width, r.Height);
     }
-    host_->Put(*shown, kShiftX, kShiftY, areas);
+    direct->Put(*shown, kShiftX, kShiftY, presentedAreas_);
   } else {
     update(PresentedRegion());
   }
@@ -265,6 +277,19 @@ void Sprites::paintEvent(QPaintEvent* event) {
                         area.width() * pixelRatio_, area.height() * pixelRatio_);
     painter.drawImage(QRectF(area), presented_, source);
   }
+}
+
+bool Sprites::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (!cover_ || eventType != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
+  const auto* expose = static_cast<const xcb_expose_event_t*>(message);
+  if (expose->window != cover_->Id()) return false;
+  if (const Bitmap* shown = scene_.Surfaces.Target(scene_.PicbackDC)) {
+    cover_->Put(*shown, kShiftX, kShiftY,
+                {QRect(expose->x, expose->y, expose->width, expose->height)});
+  }
+  return true;
 }
 
 void Sprites::mouseMoveEvent(QMouseEvent* event) { OnPointerMove(event->position()); }

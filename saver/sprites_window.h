@@ -1,6 +1,7 @@
 #pragma once
 // The saver window: start-up, the two clocks, presentation and the mouse rule.
 
+#include <QAbstractNativeEventFilter>
 #include <QCursor>
 #include <QImage>
 #include <QRegion>
@@ -19,7 +20,7 @@
 
 namespace vantlume {
 
-class Sprites final : public QWidget {
+class Sprites final : public QWidget, public QAbstractNativeEventFilter {
   Q_OBJECT
 
  public:
@@ -34,6 +35,9 @@ class Sprites final : public QWidget {
 
   const SceneState& Scene() const { return scene_; }
 
+  // Repaints what the server says is exposed of the window over ours.
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -42,6 +46,8 @@ class Sprites final : public QWidget {
   void RunStartUp();
   // Sizes the scene to the screen (or the host's window) in device pixels.
   void TakeView();
+  // The window the frames go into directly, if any: the host's or our own.
+  HostWindow* Direct() const;
   // Puts what the last presentation changed on the screen.
   void ShowPresented();
   // The mouse rule, for a move at (x, y) in the window's own coordinates.
@@ -63,9 +69,13 @@ class Sprites final : public QWidget {
   double pixelRatio_ = 1;  // device pixels per window unit
   bool ended_ = false;
   std::optional<HostRequest> hostRequest_;
-  std::optional<HostWindow> host_;
+  std::unique_ptr<HostWindow> host_;
+  // On X, a window of our own over this one that the frames go into
+  // directly; without it they are painted through the toolkit.
+  std::unique_ptr<HostWindow> cover_;
   QTimer hostSizeClock_;  // follows the host window's size
   std::vector<std::unique_ptr<BlackScreen>> blackScreens_;
+  std::vector<QRect> presentedAreas_;  // in the window, reused every frame
 };
 
 }  // namespace vantlume

@@ -7,7 +7,7 @@ VANTLUME_BUILD="$VANTLUME_ROOT/build"
 # What it takes to build, and the xcb platform plugin (shipped in libqt6gui6)
 # so the saver can open a window on X.
 VANTLUME_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libqt6gui6 pkg-config libxcb1-dev)
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libqt6gui6 pkg-config libxcb1-dev libxcb-shm0-dev)
 
 # The sanitizer build: clang, and its runtimes for the sanitizers and
 # libFuzzer, which Debian ships apart from the compiler.

@@ -1,5 +1,7 @@
 // What the saver puts on the screen.
 
+#include <QProcess>
+
 #include "saver_fixture.h"
 
 namespace e2e {
@@ -30,10 +32,17 @@ long BackgroundMismatches(const QImage& shot, QString& samples) {
 
 // With preset 5 stored no frame is computed: only the background is drawn,
 // unscaled in device pixels, also when the desktop scales everything by 2.
-class CleanBackground : public Screen, public ::testing::WithParamInterface<const char*> {};
+// Also when the frames go to the server through the socket.
+struct Showing {
+  const char* name;
+  const char* scale;
+  bool sharedMemory;
+};
+class CleanBackground : public Screen, public ::testing::WithParamInterface<Showing> {};
 
 TEST_P(CleanBackground, CoversTheScreenInDevicePixels) {
-  saver.setEnvironment("QT_SCALE_FACTOR", GetParam());
+  saver.setEnvironment("QT_SCALE_FACTOR", GetParam().scale);
+  if (!GetParam().sharedMemory) saver.setEnvironment("VANTLUME_NO_MITSHM", "1");
   saver.writeSettings("preset=5");
   ASSERT_NO_FATAL_FAILURE(startAndSettle());
   const QImage shot = screenshot();
@@ -42,11 +51,34 @@ TEST_P(CleanBackground, CoversTheScreenInDevicePixels) {
   QString samples;
   EXPECT_EQ(BackgroundMismatches(shot, samples), 0)
       << "samples:" << samples.toStdString() << " screenshot kept at "
-      << keep(shot, (std::string("background-scale-") + GetParam()).c_str());
+      << keep(shot, (std::string("background-") + GetParam().name).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(ScaleFactors, CleanBackground, ::testing::Values("1", "2"),
-                         [](const auto& info) { return std::string("scale_") + info.param; });
+INSTANTIATE_TEST_SUITE_P(Ways, CleanBackground,
+                         ::testing::Values(Showing{"scale_1", "1", true},
+                                           Showing{"scale_2", "2", true},
+                                           Showing{"scale_1_through_the_socket", "1", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window that lies over the saver for a while and goes away leaves no
+// trace: the saver puts back what was under it, though no frame is drawn.
+TEST_F(Screen, PutsBackWhatAnotherWindowCovered) {
+  saver.writeSettings("preset=5");
+  ASSERT_NO_FATAL_FAILURE(startAndSettle());
+  QProcess other;
+  other.start(QStringLiteral(HOST_WINDOW_BINARY), {"320", "200"});  // black, at (50, 40)
+  ASSERT_TRUE(other.waitForReadyRead(5000)) << "the other window was not made";
+  sleepFor(300ms);
+  const QImage covered = screenshot();
+  ASSERT_EQ(covered.pixel(100, 100) & 0xFFFFFF, 0u) << "the other window is not on top";
+  other.kill();
+  other.waitForFinished(5000);
+  sleepFor(300ms);
+  const QImage shot = screenshot();
+  QString samples;
+  EXPECT_EQ(BackgroundMismatches(shot, samples), 0)
+      << "samples:" << samples.toStdString() << " screenshot kept at " << keep(shot, "uncovered");
+}
 
 TEST_F(Screen, ChangesWhileSpritesMove) {
   ASSERT_NO_FATAL_FAILURE(startAndSettle());
