@@ -1,9 +1,12 @@
 // One whole frame routine, from the tick to the restored back buffer, with
 // the presentation going into the in-memory surface that stands for the
-// screen; and the full-screen copy that every ratio is taken against.
+// screen; and the full-screen copy that every ratio is taken against. The
+// frames draw the saver's own sprite sheet: how much of a cell is opaque
+// decides how much a frame copies.
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -66,8 +69,26 @@ const FrameCase kCases[] = {
 // formed, the chain unfolded, the waterfall flowing.
 constexpr int kWarmUpFrames = 100;
 
+// Puts the saver's sprite sheet in place of the test sheet; false when it
+// cannot be read.
+bool UseSaverSheet(SceneState& s) {
+  const QImage sheet = QImage(VANTLUME_SPRITE_SHEET).convertToFormat(QImage::Format_RGB32);
+  if (sheet.isNull()) return false;
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(sheet.constBits());
+  s.PicspriteDC = s.Surfaces.CreatePicture(sheet.width(), sheet.height(), pixels);
+  s.PicmaskDC = s.Surfaces.CreatePicture(sheet.width(), sheet.height(), pixels);
+  if (s.PicspriteDC == 0 || s.PicmaskDC == 0) return false;
+  vantlume::InitSprite(s);
+  vantlume::MakeMask(s.Surfaces, s.PicmaskDC, s.PicspriteDC);
+  return true;
+}
+
 void Frame(benchmark::State& state, FrameCase c, Size z) {
   SceneFixture f(z.w, z.h);
+  if (!UseSaverSheet(f.s)) {
+    state.SkipWithError("cannot read the sprite sheet " VANTLUME_SPRITE_SHEET);
+    return;
+  }
   f.s.Random = std::make_unique<vantlume::TwisterRandom>();
   f.s.Random->Seed(-1234.5f);
   f.settings.texts["elements"] = "200";  // Fireworks reads it at every burst
