@@ -67,6 +67,11 @@ Sprites::Sprites(SettingsStore& store, QString commandHead, std::optional<HostRe
   scene_.CommandHead = commandHead.toStdString();
   scene_.Clock = std::make_unique<LocalTimeOfDay>();
   scene_.Settings = &store_;
+  // On X the frames go into a window of our own over this one (see
+  // TakeView), so the toolkit keeps no full-screen picture for it.
+  if (!hostRequest_ && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    setAttribute(Qt::WA_PaintOnScreen);
+  }
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
@@ -178,8 +183,11 @@ void Sprites::TakeView() {
     const QSize view(static_cast<int>(scene_.ViewWidth), static_cast<int>(scene_.ViewHeight));
     if (cover_) {
       cover_->Resize(view);
-    } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    } else if (testAttribute(Qt::WA_PaintOnScreen)) {
       cover_ = HostWindow::Cover(static_cast<quint32>(winId()), view);
+      // A display whose pixels we cannot hand over as they are: the
+      // toolkit paints the frames after all.
+      if (!cover_) setAttribute(Qt::WA_PaintOnScreen, false);
     }
     if (blackScreens_.empty()) {
       for (QScreen* other : QGuiApplication::screens()) {
@@ -266,7 +274,12 @@ QRegion Sprites::PresentedRegion() const {
 
 void Sprites::OnImageTick() { scene_.ImageIndex = ToWholeInRange(std::floor(3 * Rnd(scene_)), 0, 2); }
 
+QPaintEngine* Sprites::paintEngine() const {
+  return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
+}
+
 void Sprites::paintEvent(QPaintEvent* event) {
+  if (testAttribute(Qt::WA_PaintOnScreen)) return;
   QPainter painter(this);
   if (presented_.isNull()) {
     painter.fillRect(event->rect(), Qt::black);

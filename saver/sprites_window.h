@@ -40,6 +40,7 @@ class Sprites final : public QWidget, public QAbstractNativeEventFilter {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  QPaintEngine* paintEngine() const override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
