@@ -1,6 +1,6 @@
-// One whole frame routine, from the tick to the restored back buffer, with
-// the presentation going into the in-memory surface that stands for the
-// screen; and the full-screen copy that every ratio is taken against. The
+// One whole frame routine, from the tick to the presented frame, drawn on
+// the in-memory surface that stands for the screen; and the full-screen copy
+// that every ratio is taken against. The
 // frames draw the saver's own sprite sheet: how much of a cell is opaque
 // decides how much a frame copies.
 

@@ -1,7 +1,6 @@
 #include "draw/buffers.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "sim/rounding.h"
@@ -13,14 +12,65 @@ namespace {
 // than 32 pixels joined: a few hundred at most, each worth its own copy.
 constexpr int kAreaBand = 16;
 constexpr int kAreaGap = 32;
-// Runs of a row closer than this are copied as one: a little more to copy,
-// but in fewer and longer pieces, which is faster.
-constexpr int kRowJoin = 64;
+
+using FrameTarget = SceneState::FrameTarget;
 
 std::int16_t ScreenExtent(double value) {
   std::int16_t out = 0;
   if (!ToDrawPos(value, out) || out < 0) throw std::range_error("screen size out of range");
   return out;
+}
+
+// Whether a copy of the map's extent from one surface to the other reaches
+// every pixel of the map.
+bool Covers(const Bitmap* to, const Bitmap* from, const Rect16& rect, const DamageMap& map) {
+  return to != nullptr && from != nullptr && rect.Width >= map.Width() &&
+         rect.Height >= map.Height() && to->Width >= map.Width() && to->Height >= map.Height() &&
+         from->Width >= map.Width() && from->Height >= map.Height();
+}
+
+// Whether drawing straight onto the presentation surface shows exactly what
+// drawing into the back buffer and copying it would: the three surfaces are
+// there and apart, the back buffer and the clean background are W x H and
+// the presentation surface at least that, the sprite's sources are none of
+// them, and the back buffer is known to be the clean background.
+bool ScreenDrawIsExact(const SceneState& s) {
+  if (s.ReferenceComposition || !s.Drawn.Empty()) return false;
+  const Bitmap* shown = s.Surfaces.Target(s.PicbackDC);
+  const Bitmap* back = s.Surfaces.Target(s.BackDC);
+  const Bitmap* bg = s.Surfaces.Target(s.BgDC);
+  if (shown == nullptr || back == nullptr || bg == nullptr || shown == back || shown == bg ||
+      back == bg) {
+    return false;
+  }
+  for (SurfaceHandle source : {s.SpriteRec.SheetDC, s.SpriteRec.MaskDC}) {
+    const Bitmap* b = s.Surfaces.Target(source);
+    if (b == shown || b == back || b == bg) return false;
+  }
+  const int w = s.BackRect.Width;
+  const int h = s.BackRect.Height;
+  const auto sized = [&](const DamageMap& m) { return m.Width() == w && m.Height() == h; };
+  return back->Width == w && back->Height == h && bg->Width == w && bg->Height == h &&
+         s.BgRect.Width == w && s.BgRect.Height == h && shown->Width >= w && shown->Height >= h &&
+         sized(s.Drawn) && sized(s.Unshown) && sized(s.Repaint);
+}
+
+// Turns a frame open on the presentation surface into one open on the back
+// buffer, exactly: the back buffer takes the frame's sprites from the screen.
+void MoveFrameToBackBuffer(SceneState& s) {
+  if (s.Drawing != FrameTarget::Screen) return;
+  CopyDamage(s.Surfaces, s.BackDC, s.PicbackDC, s.BackRect.Width, s.BackRect.Height, s.Unshown);
+  s.Drawn.Add(s.Unshown);
+  s.Repaint.Add(s.Unshown);
+  s.Unshown.Clear();
+  s.Drawing = FrameTarget::BackBuffer;
+}
+
+void Presented(SceneState& s) {
+  s.Repaint.CollectAreas(kAreaBand, kAreaGap, s.PresentedAreas);
+  s.Repaint.Clear();
+  ++s.Presented;
+  s.Drawing = FrameTarget::Closed;
 }
 }  // namespace
 
@@ -34,80 +84,99 @@ void BuildBuffers(SceneState& s) {
   BitBlt(s.Surfaces, s.BgDC, 0, 0, w, h, s.PicbackDC, 0, 0, RasterOp::SrcCopy);
   s.BackRect = Rect16{0, 0, w, h};
   s.BackDC = CreateMemDC(s.Surfaces, s.Mem, s.PicbackDC, w, h);
-  // Both start with everything marked, so the first restore and presentation
+  // All start with everything marked, so the first restore and presentation
   // copy whole surfaces. Frames allocate nothing after this.
   s.Drawn.Resize(w, h);
   s.Unshown.Resize(w, h);
+  s.Repaint.Resize(w, h);
+  s.Drawing = FrameTarget::Closed;
   s.PresentedAreas.clear();
-  s.PresentedAreas.reserve(static_cast<std::size_t>(s.Unshown.MaxAreas(kAreaBand)));
+  s.PresentedAreas.reserve(static_cast<std::size_t>(s.Repaint.MaxAreas(kAreaBand)));
+}
+
+void OpenFrame(SceneState& s) {
+  if (s.Drawing != FrameTarget::Closed) return;
+  if (!ScreenDrawIsExact(s)) {
+    s.Drawing = FrameTarget::BackBuffer;
+    return;
+  }
+  // The back buffer is the clean background, so where the screen may differ
+  // from it is where the last frame's sprites are: put it back there.
+  CopyDamage(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.Unshown);
+  s.Repaint.Add(s.Unshown);
+  s.Unshown.Clear();
+  s.Drawing = FrameTarget::Screen;
 }
 
 void NoteDrawn(SceneState& s, int x, int y, int width, int height) {
   const Bitmap* back = s.Surfaces.Target(s.BackDC);
   if (back == nullptr) return;
-  // A back buffer the map was not made for: copy everything rather than guess.
+  // A back buffer the maps were not made for: copy everything rather than guess.
   if (back->Width != s.Drawn.Width() || back->Height != s.Drawn.Height()) {
     s.Drawn.MarkAll();
+    s.Unshown.MarkAll();
     return;
   }
   s.Drawn.Mark(x, y, width, height);
+  s.Unshown.Mark(x, y, width, height);
 }
 
 void RestoreBackground(SceneState& s) {
+  MoveFrameToBackBuffer(s);
   CopyDamage(s.Surfaces, s.BackDC, s.BgDC, s.BgRect.Width, s.BgRect.Height, s.Drawn);
-  // The restored parts change what the next presentation must copy.
+  // The restored parts are where the screen may now differ from the back
+  // buffer. Without a whole clean background the back buffer may still
+  // differ from it where it was drawn on.
   s.Unshown.Add(s.Drawn);
-  s.Drawn.Clear();
+  const Bitmap* back = s.Surfaces.Target(s.BackDC);
+  const Bitmap* bg = s.Surfaces.Target(s.BgDC);
+  if (back != bg && Covers(back, bg, s.BgRect, s.Drawn)) s.Drawn.Clear();
 }
 
 void PresentFrame(SceneState& s) {
-  s.Unshown.Add(s.Drawn);
+  MoveFrameToBackBuffer(s);
+  if (s.ReferenceComposition) s.Unshown.MarkAll();
   CopyDamage(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.Unshown);
-  s.Unshown.CollectAreas(kAreaBand, kAreaGap, s.PresentedAreas);
-  s.Unshown.Clear();
-  ++s.Presented;
+  s.Repaint.Add(s.Unshown);
+  const Bitmap* shown = s.Surfaces.Target(s.PicbackDC);
+  const Bitmap* back = s.Surfaces.Target(s.BackDC);
+  if (shown == back || Covers(shown, back, s.BackRect, s.Unshown)) {
+    s.Unshown.Clear();
+  } else {
+    s.Unshown.MarkAll();
+  }
+  Presented(s);
 }
 
 void PresentAndRestore(SceneState& s) {
-  Bitmap* shown = s.Surfaces.Target(s.PicbackDC);
-  Bitmap* back = s.Surfaces.Target(s.BackDC);
-  const Bitmap* bg = s.Surfaces.Target(s.BgDC);
-  s.Unshown.Add(s.Drawn);
-  if (s.Unshown.All() || shown == nullptr || back == nullptr || bg == nullptr || shown == back ||
-      back == bg || shown == bg) {
-    PresentFrame(s);
-    RestoreBackground(s);
+  // A frame that drew nothing still takes the last one's sprites away.
+  OpenFrame(s);
+  if (s.Drawing == FrameTarget::Screen) {
+    s.Repaint.Add(s.Unshown);
+    Presented(s);
     return;
   }
-  // The rectangles of the two copies, clipped as BitBlt clips them.
-  const int presentW = std::min({static_cast<int>(s.BackRect.Width), shown->Width, back->Width});
-  const int presentH = std::min({static_cast<int>(s.BackRect.Height), shown->Height, back->Height});
-  const int restoreW = std::min({static_cast<int>(s.BgRect.Width), back->Width, bg->Width});
-  const int restoreH = std::min({static_cast<int>(s.BgRect.Height), back->Height, bg->Height});
-  const auto copyRow = [](Bitmap& to, const Bitmap& from, int y, int x0, int x1, int w) {
-    if (x0 >= w) return;
-    x1 = std::min(x1, w);
-    std::memcpy(to.Pixels.data() + static_cast<std::size_t>(y) * to.Width + x0,
-                from.Pixels.data() + static_cast<std::size_t>(y) * from.Width + x0,
-                static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
-  };
-  // The drawn rows lie within the unshown ones.
-  for (int y = s.Unshown.Top(); y < s.Unshown.Bottom(); ++y) {
-    if (y < presentH) {
-      s.Unshown.ForEachRunOfRow(
-          y, [&](int x0, int x1) { copyRow(*shown, *back, y, x0, x1, presentW); }, kRowJoin);
-    }
-    if (y < restoreH) {
-      s.Drawn.ForEachRunOfRow(
-          y, [&](int x0, int x1) { copyRow(*back, *bg, y, x0, x1, restoreW); }, kRowJoin);
-    }
+  // The plain composition: the whole back buffer onto the screen, then the
+  // whole clean background onto the back buffer.
+  const int w = s.BackRect.Width;
+  const int h = s.BackRect.Height;
+  BitBlt(s.Surfaces, s.PicbackDC, 0, 0, w, h, s.BackDC, 0, 0, RasterOp::SrcCopy);
+  const Bitmap* shown = s.Surfaces.Target(s.PicbackDC);
+  const Bitmap* back = s.Surfaces.Target(s.BackDC);
+  const Bitmap* bg = s.Surfaces.Target(s.BgDC);
+  if (shown == back || Covers(shown, back, s.BackRect, s.Unshown)) {
+    s.Unshown.Clear();
+  } else {
+    s.Unshown.MarkAll();
   }
-  s.Unshown.CollectAreas(kAreaBand, kAreaGap, s.PresentedAreas);
-  ++s.Presented;
-  // What the restore changed is what the next presentation must copy.
-  s.Unshown.Clear();
+  BitBlt(s.Surfaces, s.BackDC, 0, 0, s.BgRect.Width, s.BgRect.Height, s.BgDC, 0, 0,
+         RasterOp::SrcCopy);
+  // The screen now differs from the back buffer only where the restore
+  // changed it, within what was drawn.
   s.Unshown.Add(s.Drawn);
-  s.Drawn.Clear();
+  if (back != bg && Covers(back, bg, s.BgRect, s.Drawn)) s.Drawn.Clear();
+  s.Repaint.MarkAll();
+  Presented(s);
 }
 
 }  // namespace vantlume

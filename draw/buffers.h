@@ -1,4 +1,16 @@
 #pragma once
+// The three surfaces of a frame: the clean background BgDC, the back buffer
+// BackDC, both W x H, and the presentation surface PicbackDC that the window
+// shows, of which frames only ever change [0, W) x [0, H).
+//
+// A frame usually draws its sprites straight onto the presentation surface:
+// the back buffer stays the clean background, the frame first puts it back
+// over the last frame's sprites, and nothing else needs copying. When that
+// cannot show exactly what the plain composition shows (a surface missing or
+// of another size, a back buffer not known to be clean), or when
+// ReferenceComposition asks for it, the frame draws into the back buffer and
+// ends with whole copies instead.
+
 #include "sim/scene_state.h"
 
 namespace vantlume {
@@ -8,21 +20,27 @@ namespace vantlume {
 // screen size does not fit a drawing rectangle.
 void BuildBuffers(SceneState& s);
 
-// Notes a rectangle of the back buffer about to be drawn on.
+// Opens a frame unless one is open: chooses where its sprites go (Drawing)
+// and, when that is the presentation surface, puts the back buffer back over
+// the last frame's sprites there first.
+void OpenFrame(SceneState& s);
+
+// Notes a rectangle of the back buffer about to be drawn on: there it may
+// differ from the clean background and from the screen.
 void NoteDrawn(SceneState& s, int x, int y, int width, int height);
 
-// Copies the clean background over the back buffer: over what was drawn
-// since the last restore, which is all that differs from it.
+// Copies the clean background over the back buffer: over what may differ
+// from it, which is what was drawn since it was last clean.
 void RestoreBackground(SceneState& s);
 
-// Copies the back buffer onto the presentation surface: the screen changes
-// here. Only what changed since the last presentation is copied, and noted
-// in PresentedAreas.
+// Copies the back buffer onto the presentation surface where they may
+// differ, and hands on in PresentedAreas what changed there since the last
+// presentation. Ends the open frame.
 void PresentFrame(SceneState& s);
 
-// PresentFrame, then RestoreBackground, with the same result, in one pass
-// over the changed rows: each row of the back buffer is restored while it is
-// still in the cache from its presentation.
+// The end of a frame: the presentation surface shows what the frame drew
+// over the clean background, the back buffer is clean again, PresentedAreas
+// holds what changed. As PresentFrame then RestoreBackground, in fewer copies.
 void PresentAndRestore(SceneState& s);
 
 }  // namespace vantlume

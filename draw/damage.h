@@ -25,6 +25,7 @@ class DamageMap {
   // Everything counts as changed: the next copies take the whole surface.
   void MarkAll();
   bool All() const { return all_; }
+  bool Empty() const { return !all_ && top_ >= bottom_; }
   void Clear();
   // Marks the rectangle, clipped to the map.
   void Mark(int x, int y, int width, int height);

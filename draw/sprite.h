@@ -14,7 +14,9 @@ void InitSprite(SceneState& s);
 // (transparent), black where it is opaque.
 void MakeMask(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source);
 
-// Draws the record's cell into the back buffer at (x, y) with a transparent surround.
+// Draws the record's cell at (x, y) with a transparent surround, where the
+// open frame draws (opening one if needed): the presentation surface or the
+// back buffer, cut to [0, W) x [0, H) either way.
 void DrawSprite(SceneState& s, std::int16_t x, std::int16_t y, SpriteRecord& record);
 
 // Draws element image ImageIndex with its top-left corner at the real point

@@ -69,11 +69,23 @@ struct SceneState {
   MemCode Mem;
   // Counts the frames presented, so the window knows when to repaint.
   std::uint64_t Presented = 0;
-  // What changed, so a frame copies little more than its sprites: the parts
-  // of the back buffer drawn since the last RestoreBackground, and those
-  // changed since the last PresentFrame.
-  DamageMap Drawn, Unshown;
-  // The parts of the presentation surface the last PresentFrame changed, in
+  // Where the open frame draws its sprites, chosen at its first draw: onto
+  // the presentation surface itself when that shows exactly what drawing
+  // into the back buffer and copying it would, into the back buffer
+  // otherwise. Between frames: Closed.
+  enum class FrameTarget : std::uint8_t { Closed, Screen, BackBuffer };
+  FrameTarget Drawing = FrameTarget::Closed;
+  // Frames draw into the back buffer and end with whole-surface copies,
+  // back buffer to screen and clean background to back buffer: the plain
+  // composition, which the usual one must match pixel for pixel.
+  bool ReferenceComposition = false;
+  // What may differ, so a frame copies little more than its sprites, all of
+  // them over [0, W) x [0, H): where the back buffer may differ from the
+  // clean background; where the presentation surface may differ from the
+  // back buffer; and where the presentation surface changed since the last
+  // presentation without being handed on yet.
+  DamageMap Drawn, Unshown, Repaint;
+  // The parts of the presentation surface the last presentation changed, in
   // its own pixels: what the window repaints.
   std::vector<Rect16> PresentedAreas;
   // Set by a rule that could not go on; the saver runs start-up again.

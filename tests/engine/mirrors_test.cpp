@@ -18,39 +18,41 @@ using test::SceneFixture;
 // Image 0 of the test sheet: a 16 x 16 square at (8, 8) of the cell.
 constexpr std::uint32_t kSquareColour = 0xFF2020;
 
-bool Coloured(SceneFixture& f, int x, int y) {
-  const Bitmap& b = *f.s.Surfaces.Target(f.s.BackDC);
+// Ends the frame drawn so far: what the window shows.
+Bitmap Present(SceneFixture& f) {
+  PresentAndRestore(f.s);
+  return f.Shown();
+}
+
+bool Coloured(const Bitmap& b, int x, int y) {
   if (x < 0 || y < 0 || x >= b.Width || y >= b.Height) return false;
   return (b.Pixels[static_cast<std::size_t>(y) * b.Width + x] & kColourBits) == kSquareColour;
 }
 
-int ColouredCount(SceneFixture& f) {
-  const Bitmap& b = *f.s.Surfaces.Target(f.s.BackDC);
+int ColouredCount(const Bitmap& b) {
   int n = 0;
   for (int y = 0; y < b.Height; ++y)
-    for (int x = 0; x < b.Width; ++x) n += Coloured(f, x, y);
+    for (int x = 0; x < b.Width; ++x) n += Coloured(b, x, y);
   return n;
 }
 
-// The drawing positions of the whole squares in the back buffer.
-std::set<std::pair<int, int>> Copies(SceneFixture& f) {
-  const Bitmap& b = *f.s.Surfaces.Target(f.s.BackDC);
+// The drawing positions of the whole squares in the picture.
+std::set<std::pair<int, int>> Copies(const Bitmap& b) {
   std::set<std::pair<int, int>> found;
   for (int y = 0; y < b.Height; ++y)
     for (int x = 0; x < b.Width; ++x)
-      if (Coloured(f, x, y) && !Coloured(f, x - 1, y) && !Coloured(f, x, y - 1))
+      if (Coloured(b, x, y) && !Coloured(b, x - 1, y) && !Coloured(b, x, y - 1))
         found.insert({x - 8, y - 8});
   return found;
 }
 
 // Coloured columns of one pixel row as runs "first-last".
-std::string RowRuns(SceneFixture& f, int row) {
-  const Bitmap& b = *f.s.Surfaces.Target(f.s.BackDC);
+std::string RowRuns(const Bitmap& b, int row) {
   std::string runs;
   for (int x = 0; x < b.Width; ++x) {
-    if (!Coloured(f, x, row) || Coloured(f, x - 1, row)) continue;
+    if (!Coloured(b, x, row) || Coloured(b, x - 1, row)) continue;
     int last = x;
-    while (Coloured(f, last + 1, row)) ++last;
+    while (Coloured(b, last + 1, row)) ++last;
     runs += std::to_string(x) + "-" + std::to_string(last) + " ";
   }
   return runs;
@@ -107,8 +109,9 @@ TEST(Kaleidoscope, ThreeMirroredCopiesPerElement) {
     }
     f.s.ElementCount = n;
     DrawMirrors(f.s);
-    EXPECT_EQ(Copies(f), c.copies) << "kaleido " << c.kaleido << " first at " << c.elements[0].first;
-    EXPECT_EQ(ColouredCount(f), 256 * static_cast<int>(c.copies.size()));
+    const Bitmap shown = Present(f);
+    EXPECT_EQ(Copies(shown), c.copies) << "kaleido " << c.kaleido << " first at " << c.elements[0].first;
+    EXPECT_EQ(ColouredCount(shown), 256 * static_cast<int>(c.copies.size()));
   }
 }
 
@@ -173,9 +176,10 @@ TEST(ZoneOut, EachElementRepeatedAlongItsRow) {
     f.s.PosX[c.element] = c.x;
     f.s.PosY[c.element] = 300;
     DrawMirrors(f.s);
+    const Bitmap shown = Present(f);
     int columns = 0;
-    EXPECT_EQ(RowRuns(f, 308), ExpectedRuns(1024, c.copies, &columns)) << c.what;
-    EXPECT_EQ(ColouredCount(f), 16 * columns) << c.what;
+    EXPECT_EQ(RowRuns(shown, 308), ExpectedRuns(1024, c.copies, &columns)) << c.what;
+    EXPECT_EQ(ColouredCount(shown), 16 * columns) << c.what;
   }
 }
 

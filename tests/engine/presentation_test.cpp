@@ -1,9 +1,13 @@
-// A frame copies only what changed: the parts drawn, restored from the clean
-// background, and the parts changed since the last presentation, handed to
-// the screen. What the screen shows must stay what whole-surface copies give.
+// A frame draws its sprites straight onto the presentation surface and
+// copies only what changed: the clean background over the last frame's
+// sprites, and the changed parts handed to the window. What the screen shows
+// must stay what the plain composition gives, drawing into the back buffer
+// and copying whole surfaces, whatever the surfaces and however the two
+// alternate.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +136,44 @@ void Configure(SceneFixture& f, const FrameCase& c) {
   f.s.ElementCount = 200;
 }
 
+// Sprites across every edge and corner of the window, a pixel further each
+// frame, so that each comes to every offset against the damage columns and
+// reaches into the margin of the presentation surface that frames never touch.
+void StepAcrossTheEdges(SceneState& s) {
+  const int w = static_cast<int>(s.ViewWidth);
+  const int h = static_cast<int>(s.ViewHeight);
+  const int p = static_cast<int>(s.Presented % 9);
+  s.ImageIndex = static_cast<int>(s.Presented % 3);
+  for (int q = -4; q <= 40; q += 4) {
+    DrawAt(s, w - 32 + q + p, h / 2 + q);          // the right edge
+    DrawAt(s, w / 2 + q, h - 32 + q + p);          // the bottom
+    DrawAt(s, -q - p, h / 3 + q);                  // the left
+    DrawAt(s, w / 3 + q, -q - p);                  // the top
+    DrawAt(s, w - 32 + q + p, h - 32 + q - p);     // the far corner
+    DrawAt(s, -q + p, -q - p);                     // the near one
+  }
+  PresentAndRestore(s);
+}
+
+const FrameCase kFrameCases[] = {
+    {"norm", "norm", "bounce", 0, StepNormal},
+    {"blackhole", "blackhole", "bounce", 0, StepNormal},
+    {"flock", "flock", "bounce", 0, StepNormal},
+    {"strange", "strange", "bounce", 0, StepNormal},
+    {"zero", "zero", "bounce", 0, StepNormal},
+    {"zero, leaving the window", "zero", "none", 0, StepNormal},
+    {"fireworks", "norm", "bounce", 1, StepFireworks},
+    {"follow the leader", "norm", "bounce", 2, StepFollowLeader},
+    {"zone out", "strange", "curve", 3, StepNormal},
+    {"waterfall", "norm", "bounce", 4, StepWaterfall},
+    {"across the edges", "zero", "none", 0, StepAcrossTheEdges},
+};
+
+std::vector<std::uint32_t> PixelsOf(SceneFixture& f, SurfaceHandle h) {
+  const Bitmap* b = f.s.Surfaces.Target(h);
+  return b != nullptr ? b->Pixels : std::vector<std::uint32_t>{};
+}
+
 // Whether every pixel that differs between the two pictures of the
 // presentation surface lies in one of the areas.
 bool ChangesLieIn(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
@@ -149,45 +191,183 @@ bool ChangesLieIn(const std::vector<std::uint32_t>& before, const std::vector<st
   return true;
 }
 
-TEST(Presentation, CopyingWhatChangedShowsWhatWholeCopiesShow) {
-  const FrameCase cases[] = {
-      {"norm", "norm", "bounce", 0, StepNormal},
-      {"blackhole", "blackhole", "bounce", 0, StepNormal},
-      {"flock", "flock", "bounce", 0, StepNormal},
-      {"strange", "strange", "bounce", 0, StepNormal},
-      {"zero", "zero", "bounce", 0, StepNormal},
-      {"zero, leaving the window", "zero", "none", 0, StepNormal},
-      {"fireworks", "norm", "bounce", 1, StepFireworks},
-      {"follow the leader", "norm", "bounce", 2, StepFollowLeader},
-      {"zone out", "strange", "curve", 3, StepNormal},
-      {"waterfall", "norm", "bounce", 4, StepWaterfall},
-  };
+// A scene run twice from the same seed: by the usual composition and by the
+// plain one. After each frame of both, the screens and the back buffers must
+// be the same, and the screen of the first may have changed only within the
+// areas it handed on.
+struct Twins {
+  SceneFixture fast, plain;
+  std::vector<std::uint32_t> before;
+
+  Twins(int w, int h, const FrameCase& c) : fast(w, h), plain(w, h) {
+    Configure(fast, c);
+    Configure(plain, c);
+    plain.s.ReferenceComposition = true;
+    before = PixelsOf(fast, fast.s.PicbackDC);
+  }
+
+  void Both(const std::function<void(SceneState&)>& f) {
+    f(fast.s);
+    f(plain.s);
+  }
+
+  ::testing::AssertionResult Same() {
+    const std::vector<std::uint32_t> shown = PixelsOf(fast, fast.s.PicbackDC);
+    if (shown != PixelsOf(plain, plain.s.PicbackDC)) {
+      return ::testing::AssertionFailure() << "the screens differ";
+    }
+    if (PixelsOf(fast, fast.s.BackDC) != PixelsOf(plain, plain.s.BackDC)) {
+      return ::testing::AssertionFailure() << "the back buffers differ";
+    }
+    if (fast.s.Presented != plain.s.Presented) {
+      return ::testing::AssertionFailure() << "presented " << fast.s.Presented << " frames, not "
+                                           << plain.s.Presented;
+    }
+    const Bitmap* screen = fast.s.Surfaces.Target(fast.s.PicbackDC);
+    if (screen != nullptr && !ChangesLieIn(before, shown, screen->Width, fast.s.PresentedAreas)) {
+      return ::testing::AssertionFailure() << "a change outside the areas the window repaints";
+    }
+    before = shown;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+std::string Describe(const char* what, int w, int h, int frame) {
+  return std::string(what) + " at " + std::to_string(w) + "x" + std::to_string(h) + ", frame " +
+         std::to_string(frame);
+}
+
+TEST(Presentation, FramesShowWhatThePlainCompositionShows) {
   // A width that is no whole number of columns, and a small dense window.
   const struct { int w, h; } sizes[] = {{397, 283}, {150, 100}};
   constexpr int kFrames = 300;
   for (const auto& z : sizes) {
-    for (const FrameCase& c : cases) {
-      SceneFixture fast(z.w, z.h);
-      SceneFixture whole(z.w, z.h);
-      Configure(fast, c);
-      Configure(whole, c);
-      const int shownWidth = z.w + 7;
-      std::vector<std::uint32_t> before = fast.Pixels(fast.s.PicbackDC);
+    for (const FrameCase& c : kFrameCases) {
+      Twins t(z.w, z.h, c);
       for (int frame = 0; frame < kFrames; ++frame) {
-        const std::string what = std::string(c.name) + " at " + std::to_string(z.w) + "x" +
-                                 std::to_string(z.h) + ", frame " + std::to_string(frame);
-        // Everything marked: the restore and the presentation copy whole surfaces.
-        whole.s.Drawn.MarkAll();
-        c.step(whole.s);
-        c.step(fast.s);
-        ASSERT_EQ(fast.Pixels(fast.s.PicbackDC), whole.Pixels(whole.s.PicbackDC)) << what;
-        ASSERT_EQ(fast.Pixels(fast.s.BackDC), fast.Pixels(fast.s.BgDC)) << what;
-        ASSERT_EQ(whole.Pixels(whole.s.BackDC), whole.Pixels(whole.s.BgDC)) << what;
-        ASSERT_TRUE(ChangesLieIn(before, fast.Pixels(fast.s.PicbackDC), shownWidth,
-                                 fast.s.PresentedAreas))
-            << what << ": a change outside the areas the window repaints";
-        before = fast.Pixels(fast.s.PicbackDC);
+        const std::string what = Describe(c.name, z.w, z.h, frame);
+        t.Both(c.step);
+        ASSERT_TRUE(t.Same()) << what;
+        ASSERT_EQ(t.fast.Pixels(t.fast.s.BackDC), t.fast.Pixels(t.fast.s.BgDC)) << what;
       }
+    }
+  }
+}
+
+TEST(Presentation, SwitchingCompositionsBetweenFramesStaysExact) {
+  SurfaceHandle bg = 0;  // the clean background of the scene in hand
+  const struct {
+    const char* what;
+    // Before frame n: done to the usual scene only, or to both.
+    std::function<void(SceneState&, int)> fastOnly, both;
+  } cases[] = {
+      {"the plain composition asked for now and then",
+       [](SceneState& s, int n) { s.ReferenceComposition = (n * n + n / 5) % 7 < 3; }, nullptr},
+      {"no clean background for a while",
+       nullptr,
+       [&](SceneState& s, int n) {
+         if (n == 40) bg = s.BgDC;
+         if (n >= 40 && n < 70) s.BgDC = 0;
+         if (n == 70) s.BgDC = bg;
+       }},
+      {"start-up's restore and presentation between frames",
+       nullptr,
+       [](SceneState& s, int n) {
+         if (n % 11 != 5) return;
+         RestoreBackground(s);
+         PresentFrame(s);
+       }},
+      {"a frame ended by a presentation, then a restore",
+       nullptr,
+       [](SceneState& s, int n) {
+         if (n % 13 != 3) return;
+         DrawAt(s, s.PosX[1] + 40, s.PosY[1]);
+         DrawAt(s, s.ViewWidth - 20, s.PosY[2]);
+         PresentFrame(s);
+         DrawAt(s, s.PosX[3], s.ViewHeight - 9);  // on top of the presented sprites
+         RestoreBackground(s);
+       }},
+      {"a frame restored away before its presentation",
+       nullptr,
+       [](SceneState& s, int n) {
+         if (n % 13 != 7) return;
+         DrawAt(s, s.PosX[1] + 40, s.PosY[1]);
+         RestoreBackground(s);
+         DrawAt(s, s.PosX[2], s.PosY[2] + 40);
+         PresentFrame(s);
+       }},
+  };
+  const FrameCase modes[] = {
+      {"strange", "strange", "bounce", 0, StepNormal},
+      {"across the edges", "zero", "none", 0, StepAcrossTheEdges},
+  };
+  for (const auto& c : cases) {
+    for (const FrameCase& m : modes) {
+      Twins t(397, 283, m);
+      for (int frame = 0; frame < 150; ++frame) {
+        const std::string what = std::string(c.what) + ", " + Describe(m.name, 397, 283, frame);
+        if (c.fastOnly) c.fastOnly(t.fast.s, frame);
+        if (c.both) {
+          c.both(t.fast.s, frame);
+          c.both(t.plain.s, frame);
+        }
+        ASSERT_TRUE(t.Same()) << what << ", before it";
+        t.Both(m.step);
+        ASSERT_TRUE(t.Same()) << what;
+      }
+    }
+  }
+}
+
+TEST(Presentation, FramesDrawOnTheScreenOnlyWhenThatIsExact) {
+  using Target = SceneState::FrameTarget;
+  const struct {
+    const char* what;
+    std::function<void(SceneState&)> set;
+    Target expected;
+  } cases[] = {
+      {"as start-up builds it", [](SceneState&) {}, Target::Screen},
+      {"the plain composition asked for", [](SceneState& s) { s.ReferenceComposition = true; },
+       Target::BackBuffer},
+      {"no clean background", [](SceneState& s) { s.BgDC = 0; }, Target::BackBuffer},
+      {"the clean background is the back buffer", [](SceneState& s) { s.BgDC = s.BackDC; },
+       Target::BackBuffer},
+      {"the back buffer is the screen", [](SceneState& s) { s.BackDC = s.PicbackDC; },
+       Target::BackBuffer},
+      {"a narrower clean background",
+       [](SceneState& s) {
+         const int w = static_cast<int>(s.ViewWidth) - 10, h = static_cast<int>(s.ViewHeight);
+         std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h, 0x123456);
+         s.BgDC = s.Surfaces.CreatePicture(w, h, px.data());
+       },
+       Target::BackBuffer},
+      {"a screen lower than the window",
+       [](SceneState& s) {
+         const int w = static_cast<int>(s.ViewWidth) + 7, h = static_cast<int>(s.ViewHeight) - 3;
+         std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h, 0x654321);
+         s.PicbackDC = s.Surfaces.CreatePicture(w, h, px.data());
+       },
+       Target::BackBuffer},
+      {"sprites taken from the screen",
+       [](SceneState& s) { s.SpriteRec.SheetDC = s.PicbackDC; }, Target::BackBuffer},
+      {"a back buffer drawn on and never restored",
+       [](SceneState& s) {
+         DrawAt(s, 10, 10);
+         PresentFrame(s);
+       },
+       Target::BackBuffer},
+  };
+  const FrameCase zero = {"zero", "zero", "bounce", 0, StepNormal};
+  for (const auto& c : cases) {
+    Twins t(201, 150, zero);
+    t.Both(c.set);
+    t.before = PixelsOf(t.fast, t.fast.s.PicbackDC);  // the screen may be a new one
+    ASSERT_TRUE(t.Same()) << c.what;
+    OpenFrame(t.fast.s);
+    EXPECT_EQ(t.fast.s.Drawing, c.expected) << c.what;
+    for (int frame = 0; frame < 40; ++frame) {
+      t.Both(StepNormal);
+      ASSERT_TRUE(t.Same()) << c.what << ", frame " << frame;
     }
   }
 }
@@ -201,8 +381,8 @@ TEST(Presentation, WithoutACleanBackgroundTheSpritesStayAsWholeCopiesLeaveThem) 
     Configure(*f, c);
     f->s.BgDC = 0;
   }
+  whole.s.ReferenceComposition = true;
   for (int frame = 0; frame < 50; ++frame) {
-    whole.s.Drawn.MarkAll();
     StepNormal(whole.s);
     StepNormal(fast.s);
     ASSERT_EQ(fast.Pixels(fast.s.PicbackDC), whole.Pixels(whole.s.PicbackDC)) << frame;

@@ -114,6 +114,20 @@ struct SceneFixture {
   }
 
   const std::vector<std::uint32_t>& Pixels(SurfaceHandle h) { return s.Surfaces.Target(h)->Pixels; }
+
+  // What the window shows of the frames: [0, W) x [0, H) of the
+  // presentation surface.
+  Bitmap Shown() {
+    const Bitmap& all = *s.Surfaces.Target(s.PicbackDC);
+    Bitmap out;
+    out.Width = static_cast<int>(s.ViewWidth);
+    out.Height = static_cast<int>(s.ViewHeight);
+    for (int y = 0; y < out.Height; ++y) {
+      const auto row = all.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * all.Width;
+      out.Pixels.insert(out.Pixels.end(), row, row + out.Width);
+    }
+    return out;
+  }
 };
 
 // One tick of the saver's frame clock: the frame routine its preset picks,

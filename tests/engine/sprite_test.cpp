@@ -7,13 +7,19 @@ namespace {
 
 using test::SceneFixture;
 
-// Pixels of the back buffer that differ from the clean background.
+// Ends the frame drawn so far and counts the pixels of the window that
+// differ from the clean background.
 int ChangedPixels(SceneFixture& f) {
-  const auto& back = f.Pixels(f.s.BackDC);
+  PresentAndRestore(f.s);
+  const std::vector<std::uint32_t> shown = f.Shown().Pixels;
   const auto& bg = f.Pixels(f.s.BgDC);
   int n = 0;
-  for (std::size_t i = 0; i < back.size(); ++i) n += back[i] != bg[i];
+  for (std::size_t i = 0; i < shown.size(); ++i) n += shown[i] != bg[i];
   return n;
+}
+
+std::uint32_t ShownColour(SceneFixture& f, int x, int y) {
+  return GetPixel(f.s.Surfaces, f.s.PicbackDC, x, y);
 }
 
 TEST(Sprite, RecordAndMaskAreBuiltFromTheSheet) {
@@ -37,40 +43,55 @@ TEST(Sprite, MaskedDrawKeepsTheSurroundTransparent) {
   DrawAt(f.s, 100, 50);
   // Only the 16 x 16 opaque square of cell 2 shows, in its own colour.
   EXPECT_EQ(ChangedPixels(f), 16 * 16);
-  EXPECT_EQ(GetPixel(f.s.Surfaces, f.s.BackDC, 108, 58), 0xFF2020u);  // 0x2020FF as BGR
-  EXPECT_EQ(GetPixel(f.s.Surfaces, f.s.BackDC, 100, 50),
-            GetPixel(f.s.Surfaces, f.s.BgDC, 100, 50));
+  EXPECT_EQ(ShownColour(f, 108, 58), 0xFF2020u);  // 0x2020FF as BGR
+  EXPECT_EQ(ShownColour(f, 100, 50), GetPixel(f.s.Surfaces, f.s.BgDC, 100, 50));
   EXPECT_EQ(f.s.SpriteRec.X, 100);
   EXPECT_EQ(f.s.SpriteRec.Cell, 2);
 }
 
 TEST(Sprite, NearBlackIsOpaqueAndClippingKeepsTheVisiblePart) {
-  SceneFixture f;
-  // A sheet that is wholly opaque, 0x010000 near-black everywhere.
-  std::vector<std::uint32_t> sheet(96 * 32, 0x010000);
-  f.s.PicspriteDC = f.s.Surfaces.CreatePicture(96, 32, sheet.data());
-  InitSprite(f.s);
-  MakeMask(f.s.Surfaces, f.s.PicmaskDC, f.s.PicspriteDC);
-  DrawAt(f.s, -10, -10);
-  EXPECT_EQ(ChangedPixels(f), 22 * 22);
-  EXPECT_EQ(f.Pixels(f.s.BackDC)[0] & kColourBits, 0x010000u);
-  RestoreBackground(f.s);
-  DrawAt(f.s, 320 - 20, 0);  // reaches past the right edge
-  EXPECT_EQ(ChangedPixels(f), 20 * 32);
+  // Drawn on the presentation surface or into the back buffer, a sprite is
+  // cut at the window's edges: never into the margin beyond W and H.
+  for (bool reference : {false, true}) {
+    SceneFixture f;
+    f.s.ReferenceComposition = reference;
+    const std::vector<std::uint32_t> start = f.Pixels(f.s.PicbackDC);
+    // A sheet that is wholly opaque, 0x010000 near-black everywhere.
+    std::vector<std::uint32_t> sheet(96 * 32, 0x010000);
+    f.s.PicspriteDC = f.s.Surfaces.CreatePicture(96, 32, sheet.data());
+    InitSprite(f.s);
+    MakeMask(f.s.Surfaces, f.s.PicmaskDC, f.s.PicspriteDC);
+    DrawAt(f.s, -10, -10);
+    EXPECT_EQ(ChangedPixels(f), 22 * 22) << reference;
+    EXPECT_EQ(f.Pixels(f.s.PicbackDC)[0] & kColourBits, 0x010000u) << reference;
+    DrawAt(f.s, 320 - 20, 240 - 10);  // reaches past the right and the bottom edge
+    EXPECT_EQ(ChangedPixels(f), 20 * 10) << reference;  // the first one is gone
+    const std::vector<std::uint32_t>& now = f.Pixels(f.s.PicbackDC);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      const int x = static_cast<int>(i % 327), y = static_cast<int>(i / 327);
+      if (x < 320 && y < 240) continue;
+      ASSERT_EQ(now[i], start[i]) << x << "," << y << " " << reference;
+    }
+  }
 }
 
 TEST(Sprite, LaterDrawCoversOnlyWhereOpaqueAndTwiceEqualsOnce) {
   SceneFixture f;
   f.s.ImageIndex = 0;
   DrawAt(f.s, 40, 40);
-  const std::vector<std::uint32_t> once = f.Pixels(f.s.BackDC);
+  PresentAndRestore(f.s);
+  const std::vector<std::uint32_t> once = f.Pixels(f.s.PicbackDC);
   DrawAt(f.s, 40, 40);
-  EXPECT_EQ(f.Pixels(f.s.BackDC), once);
+  DrawAt(f.s, 40, 40);
+  PresentAndRestore(f.s);
+  EXPECT_EQ(f.Pixels(f.s.PicbackDC), once);
 
+  DrawAt(f.s, 40, 40);
   f.s.ImageIndex = 1;
   DrawAt(f.s, 50, 40);  // its square covers x 58..73 of the first one's 48..63
-  EXPECT_EQ(GetPixel(f.s.Surfaces, f.s.BackDC, 60, 50), 0x20FF20u);  // later one on top
-  EXPECT_EQ(GetPixel(f.s.Surfaces, f.s.BackDC, 50, 50), 0x2020FFu);  // earlier shows through
+  PresentAndRestore(f.s);
+  EXPECT_EQ(ShownColour(f, 60, 50), 0x20FF20u);  // later one on top
+  EXPECT_EQ(ShownColour(f, 50, 50), 0x2020FFu);  // earlier shows through
 }
 
 TEST(Sprite, FarPositionsAreNotDrawn) {
