@@ -211,6 +211,11 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
   const QRect reach = frameInWindow & QRect(0, 0, frameInWindow.right() + 1, frameInWindow.bottom() + 1);
   if (reach.isEmpty()) return;
   if (!ShareImage(reach.right() + 1, reach.bottom() + 1)) {
+    if (clipSet_) {
+      const quint32 none = XCB_NONE;
+      xcb_change_gc(connection_, gc_, XCB_GC_CLIP_MASK, &none);
+      clipSet_ = false;
+    }
     for (const QRect& wanted : areas) {
       const QRect area = wanted & frameInWindow;
       if (!area.isEmpty()) PutThroughSocket(frame, shiftX, shiftY, area);
@@ -226,6 +231,8 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
     waitingForPuts_ = false;
   }
   auto* image = static_cast<std::uint32_t*>(shared_.Address);
+  clip_.clear();
+  QRect bounds;
   for (const QRect& wanted : areas) {
     const QRect area = wanted & reach;
     if (area.isEmpty()) continue;
@@ -235,14 +242,38 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
                       (area.left() + shiftX),
                   static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
     }
+    clip_.push_back(xcb_rectangle_t{static_cast<std::int16_t>(area.left()),
+                                    static_cast<std::int16_t>(area.top()),
+                                    static_cast<std::uint16_t>(area.width()),
+                                    static_cast<std::uint16_t>(area.height())});
+    bounds |= area;
+  }
+  if (bounds.isEmpty()) return;
+  // One put of the areas' bounds, cut to the areas themselves by the clip:
+  // two requests a frame rather than one for every area.
+  const bool clipped = clip_.size() > 1 && clip_.size() * sizeof(xcb_rectangle_t) < maxRequestBytes_;
+  if (clipped) {
+    xcb_set_clip_rectangles(connection_, XCB_CLIP_ORDERING_UNSORTED, gc_, 0, 0,
+                            static_cast<std::uint32_t>(clip_.size()), clip_.data());
+    clipSet_ = true;
+  } else if (clipSet_) {
+    const quint32 none = XCB_NONE;
+    xcb_change_gc(connection_, gc_, XCB_GC_CLIP_MASK, &none);
+    clipSet_ = false;
+  }
+  const auto put = [&](const QRect& r) {
     xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(shared_.Width),
                       static_cast<std::uint16_t>(shared_.Height),
-                      static_cast<std::uint16_t>(area.left()), static_cast<std::uint16_t>(area.top()),
-                      static_cast<std::uint16_t>(area.width()),
-                      static_cast<std::uint16_t>(area.height()),
-                      static_cast<std::int16_t>(area.left()), static_cast<std::int16_t>(area.top()),
+                      static_cast<std::uint16_t>(r.left()), static_cast<std::uint16_t>(r.top()),
+                      static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()),
+                      static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
                       static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                       shared_.Segment, 0);
+  };
+  if (clipped || clip_.size() == 1) {
+    put(bounds);
+  } else {
+    for (const xcb_rectangle_t& r : clip_) put(QRect(r.x, r.y, r.width, r.height));
   }
   lastPutsRead_ = xcb_get_input_focus(connection_).sequence;
   waitingForPuts_ = true;

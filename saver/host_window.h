@@ -14,6 +14,7 @@
 #include "draw/surface.h"
 
 struct xcb_connection_t;
+struct xcb_rectangle_t;
 
 namespace vantlume {
 
@@ -77,6 +78,8 @@ class HostWindow {
     quint32 Segment = 0;
     int Width = 0, Height = 0;
   } shared_;
+  std::vector<xcb_rectangle_t> clip_;  // the areas of a put, reused
+  bool clipSet_ = false;               // the GC clips to the last areas
   bool sharingTried_ = false;
   bool sharingWorks_ = false;
   // A request sent after the last frame's puts: once its reply is in, the
