@@ -22,6 +22,60 @@ bool ClipTo(int w, int h, int& x, int& y, int& width, int& height, int& sx, int&
   return width > 0 && height > 0;
 }
 
+// The box of the cell (sx, sy, w, h) of the sheet holding every pixel a
+// masked draw of it can change; false when there is none. Pixels of the cell
+// outside the sheet are never drawn and take no part.
+bool ChangingBox(const Bitmap& sheet, const Bitmap& mask, int sx, int sy, int w, int h,
+                 CellBounds& out) {
+  int left = w, right = 0, top = h, bottom = 0;
+  for (int y = std::max(0, -sy); y < h && sy + y < sheet.Height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(sy + y) * sheet.Width;
+    for (int x = std::max(0, -sx); x < w && sx + x < sheet.Width; ++x) {
+      const std::uint32_t m = mask.Pixels[row + sx + x];
+      const std::uint32_t c = sheet.Pixels[row + sx + x] & kColourBits;
+      if (m == ~std::uint32_t{0} && c == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
+    }
+  }
+  out.Left = left;
+  out.Top = top;
+  out.BoxWidth = std::max(0, right - left);
+  out.BoxHeight = std::max(0, bottom - top);
+  return out.BoxWidth > 0 && out.BoxHeight > 0;
+}
+
+// Narrows a draw of the record's cell at (x, y) to the part of the cell it
+// can change; false when it changes nothing. The bounds are kept for the
+// frame; a frame whose target is the sheet or the mask itself changes them
+// as it draws, and one whose sheet and mask differ in size clips the two
+// apart: those keep the whole cell.
+bool NarrowToChanges(SceneState& s, const SpriteRecord& record, SurfaceHandle target, int& x,
+                     int& y, int& width, int& height, int& sx, int& sy) {
+  const Bitmap* sheet = s.Surfaces.Target(record.SheetDC);
+  const Bitmap* mask = s.Surfaces.Target(record.MaskDC);
+  const Bitmap* into = s.Surfaces.Target(target);
+  if (sheet == nullptr || mask == nullptr || sheet->Width != mask->Width ||
+      sheet->Height != mask->Height || into == sheet || into == mask) {
+    return true;
+  }
+  CellBounds& b = s.SpriteBounds;
+  if (!b.Known || b.Frame != s.Presented || b.Sheet != sheet || b.Mask != mask || b.Sx != sx ||
+      b.Sy != sy || b.Width != width || b.Height != height) {
+    b = CellBounds{sheet, mask, sx, sy, width, height, s.Presented, true};
+    ChangingBox(*sheet, *mask, sx, sy, width, height, b);
+  }
+  x += b.Left;
+  y += b.Top;
+  sx += b.Left;
+  sy += b.Top;
+  width = b.BoxWidth;
+  height = b.BoxHeight;
+  return width > 0 && height > 0;
+}
+
 Rect16 RectOf(const SurfaceTable& table, SurfaceHandle surface) {
   const Bitmap* b = table.Target(surface);
   if (b == nullptr) return Rect16{};
@@ -69,16 +123,28 @@ void DrawSprite(SceneState& s, std::int16_t x, std::int16_t y, SpriteRecord& rec
   int height = record.CellHeight;
   int sx = record.Cell * record.CellWidth;
   int sy = record.Row * record.CellHeight;
+  const SurfaceHandle target =
+      s.Drawing == SceneState::FrameTarget::Screen ? s.PicbackDC : s.BackDC;
+  if (s.ReferenceComposition) {
+    // The plain draw, whole cells and nothing worked out beforehand.
+    if (!ClipTo(s.BackRect.Width, s.BackRect.Height, dx, dy, width, height, sx, sy)) return;
+    NoteDrawn(s, dx, dy, width, height);
+    MaskedBlt(s.Surfaces, target, dx, dy, width, height, record.MaskDC, record.SheetDC, sx, sy);
+    return;
+  }
+  const int fullX = dx, fullY = dy, fullW = width, fullH = height, fullSx = sx, fullSy = sy;
+  // Only what the draw can change is noted, and so copied later.
+  if (!NarrowToChanges(s, record, target, dx, dy, width, height, sx, sy)) return;
   // Only [0, W) x [0, H) belongs to frames: a sprite never reaches the
   // margin of the presentation surface beyond it, whichever it is drawn on.
   if (!ClipTo(s.BackRect.Width, s.BackRect.Height, dx, dy, width, height, sx, sy)) return;
-  SurfaceHandle target = s.PicbackDC;
   if (s.Drawing == SceneState::FrameTarget::Screen) {
     s.Unshown.Mark(dx, dy, width, height);
   } else {
-    target = s.BackDC;
     NoteDrawn(s, dx, dy, width, height);
   }
+  dx = fullX, dy = fullY, width = fullW, height = fullH, sx = fullSx, sy = fullSy;
+  if (!ClipTo(s.BackRect.Width, s.BackRect.Height, dx, dy, width, height, sx, sy)) return;
   // Mask first: it clears the opaque pixels to black so the XOR can put the
   // sheet's colours there and leave the rest untouched.
   MaskedBlt(s.Surfaces, target, dx, dy, width, height, record.MaskDC, record.SheetDC, sx, sy);

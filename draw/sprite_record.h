@@ -28,4 +28,18 @@ struct SpriteRecord {
   Rect16 MaskRect;
 };
 
+// The part of a cell that a masked draw of it can change: every pixel but
+// those whose mask is all ones and whose sheet colour is black, which leave
+// the target as it was. Worked out from the sheet and the mask as they are
+// when a frame first draws the cell, and kept for that frame only.
+struct CellBounds {
+  const Bitmap* Sheet = nullptr;
+  const Bitmap* Mask = nullptr;
+  int Sx = 0, Sy = 0, Width = 0, Height = 0;  // the cell in the sheet
+  std::uint64_t Frame = 0;                    // Presented when worked out
+  bool Known = false;
+  // Within the cell; Width 0 when the draw changes nothing.
+  int Left = 0, Top = 0, BoxWidth = 0, BoxHeight = 0;
+};
+
 }  // namespace vantlume

@@ -60,6 +60,7 @@ struct SceneState {
 
   // Drawing.
   SpriteRecord SpriteRec;
+  CellBounds SpriteBounds;
   SurfaceHandle BackDC = 0, BgDC = 0;
   Rect16 BackRect, BgRect;
   // The picture boxes: the presentation surface (the screen), the sprite

@@ -143,7 +143,7 @@ void StepAcrossTheEdges(SceneState& s) {
   const int w = static_cast<int>(s.ViewWidth);
   const int h = static_cast<int>(s.ViewHeight);
   const int p = static_cast<int>(s.Presented % 9);
-  s.ImageIndex = static_cast<int>(s.Presented % 3);
+  s.ImageIndex = static_cast<int>(s.Presented / 4 % 3);
   for (int q = -4; q <= 40; q += 4) {
     DrawAt(s, w - 32 + q + p, h / 2 + q);          // the right edge
     DrawAt(s, w / 2 + q, h - 32 + q + p);          // the bottom
@@ -350,6 +350,23 @@ TEST(Presentation, FramesDrawOnTheScreenOnlyWhenThatIsExact) {
        Target::BackBuffer},
       {"sprites taken from the screen",
        [](SceneState& s) { s.SpriteRec.SheetDC = s.PicbackDC; }, Target::BackBuffer},
+      {"sprites taken from the back buffer as the frame changes it",
+       [](SceneState& s) {
+         // A clean background black but for the left half of the first
+         // cell, and a mask of all ones: a draw near the corner carries
+         // colour into the rest of the cell it draws from.
+         const int w = static_cast<int>(s.ViewWidth), h = static_cast<int>(s.ViewHeight);
+         std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h, 0);
+         for (int y = 0; y < 32; ++y)
+           for (int x = 0; x < 16; ++x) px[y * w + x] = 0x30C050;
+         s.BgDC = s.Surfaces.CreatePicture(w, h, px.data());
+         s.Drawn.MarkAll();
+         RestoreBackground(s);
+         std::fill(px.begin(), px.end(), 0xFFFFFF);
+         s.SpriteRec.SheetDC = s.BackDC;
+         s.SpriteRec.MaskDC = s.Surfaces.CreatePicture(w, h, px.data());
+       },
+       Target::BackBuffer},
       {"a back buffer drawn on and never restored",
        [](SceneState& s) {
          DrawAt(s, 10, 10);
@@ -357,16 +374,89 @@ TEST(Presentation, FramesDrawOnTheScreenOnlyWhenThatIsExact) {
        },
        Target::BackBuffer},
   };
-  const FrameCase zero = {"zero", "zero", "bounce", 0, StepNormal};
+  const FrameCase edges = {"across the edges", "zero", "none", 0, StepAcrossTheEdges};
   for (const auto& c : cases) {
-    Twins t(201, 150, zero);
+    Twins t(201, 150, edges);
     t.Both(c.set);
     t.before = PixelsOf(t.fast, t.fast.s.PicbackDC);  // the screen may be a new one
     ASSERT_TRUE(t.Same()) << c.what;
     OpenFrame(t.fast.s);
     EXPECT_EQ(t.fast.s.Drawing, c.expected) << c.what;
     for (int frame = 0; frame < 40; ++frame) {
-      t.Both(StepNormal);
+      t.Both(frame % 2 == 0 ? StepAcrossTheEdges : StepNormal);
+      ASSERT_TRUE(t.Same()) << c.what << ", frame " << frame;
+    }
+  }
+}
+
+TEST(Presentation, SpritesOfEveryShapeShowAsInThePlainComposition) {
+  // A frame notes only the box of what each draw can change: a pixel whose
+  // mask is all ones and whose sheet colour is black, and nothing else. A box
+  // too small would leave part of a sprite behind on the screen.
+  using Pixels = std::vector<std::uint32_t>;
+  static constexpr std::uint32_t kWhite = 0xFFFFFF;
+  const struct {
+    const char* what;
+    int sheetW, maskH;
+    bool makeMask;  // the mask made from the sheet, as start-up makes it
+    std::function<void(Pixels& sheet, Pixels& mask, int w)> paint;
+  } cases[] = {
+      {"opaque pixels in the corners of the cells", 96, 32, true,
+       [](Pixels& sheet, Pixels&, int w) {
+         for (int cell = 0; cell < 3; ++cell) {
+           sheet[cell * 32] = 0x102030;
+           sheet[31 * w + cell * 32 + 31] = 0x302010;
+         }
+       }},
+      {"black painted where the mask is not all ones", 96, 32, false,
+       [](Pixels&, Pixels& mask, int w) {
+         std::fill(mask.begin(), mask.end(), kWhite);
+         for (int cell = 0; cell < 3; ++cell) {
+           mask[29 * w + cell * 32 + 3] = 0;
+           mask[2 * w + cell * 32 + 28] = 0xFFFF00;
+         }
+       }},
+      {"colours laid over where the mask is all ones", 96, 32, false,
+       [](Pixels& sheet, Pixels& mask, int w) {
+         std::fill(mask.begin(), mask.end(), kWhite);
+         for (int cell = 0; cell < 3; ++cell) {
+           sheet[1 * w + cell * 32 + 1] = 0x000001;
+           sheet[17 * w + cell * 32 + 30] = 0x800000;
+         }
+       }},
+      {"cells with nothing to draw", 96, 32, true,
+       [](Pixels& sheet, Pixels&, int) { std::fill(sheet.begin(), sheet.end(), 0); }},
+      {"a sheet that ends inside its last cell", 80, 32, true,
+       [](Pixels& sheet, Pixels&, int w) {
+         sheet[0 * w + 79] = 0x00FF00;
+         sheet[31 * w + 64] = 0x0000FF;
+       }},
+      {"a mask of another size", 96, 40, true, [](Pixels&, Pixels&, int) {}},
+  };
+  const FrameCase edges = {"across the edges", "zero", "none", 0, StepAcrossTheEdges};
+  for (const auto& c : cases) {
+    Twins t(150, 100, edges);
+    Pixels sheet(static_cast<std::size_t>(c.sheetW) * 32, 0);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < c.sheetW; ++x) sheet[y * c.sheetW + x] = test::TestSheet()[y * 96 + x];
+    Pixels mask(static_cast<std::size_t>(c.sheetW) * c.maskH, 0);
+    c.paint(sheet, mask, c.sheetW);
+    t.Both([&](SceneState& s) {
+      s.PicspriteDC = s.Surfaces.CreatePicture(c.sheetW, 32, sheet.data());
+      s.PicmaskDC = s.Surfaces.CreatePicture(c.sheetW, c.maskH, mask.data());
+      InitSprite(s);
+      if (c.makeMask) MakeMask(s.Surfaces, s.PicmaskDC, s.PicspriteDC);
+    });
+    for (int frame = 0; frame < 60; ++frame) {
+      if (frame == 30) {
+        // The sheet changed in place between two frames of the same cell:
+        // the cells reach further from now on.
+        t.Both([](SceneState& s) {
+          for (int x = 0; x < 96; x += 32) SetPixel(s.Surfaces, s.PicspriteDC, x + 31, 0, 0x0000FF);
+          MakeMask(s.Surfaces, s.PicmaskDC, s.PicspriteDC);
+        });
+      }
+      t.Both(StepAcrossTheEdges);
       ASSERT_TRUE(t.Same()) << c.what << ", frame " << frame;
     }
   }
