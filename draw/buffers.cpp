@@ -8,10 +8,11 @@
 namespace vantlume {
 
 namespace {
-// The window repaints rectangles of rows in bands of 16, with runs closer
-// than 32 pixels joined: a few hundred at most, each worth its own copy.
-constexpr int kAreaBand = 16;
-constexpr int kAreaGap = 32;
+// The window repaints rectangles: bands of 8 rows, runs up to 8 pixels
+// apart joined, a rectangle lengthened downward when that adds at most 384
+// pixels (a 16 x 24 patch). Two hundred elements and their kaleidoscope
+// copies on a 1920 x 1080 screen give a few hundred, at most some 700.
+constexpr DamageMap::AreaShape kAreaShape{8, 8, 384};
 
 using FrameTarget = SceneState::FrameTarget;
 
@@ -67,7 +68,7 @@ void MoveFrameToBackBuffer(SceneState& s) {
 }
 
 void Presented(SceneState& s) {
-  s.Repaint.CollectAreas(kAreaBand, kAreaGap, s.PresentedAreas);
+  s.Repaint.CollectAreas(kAreaShape, s.PresentedAreas);
   s.Repaint.Clear();
   ++s.Presented;
   s.Drawing = FrameTarget::Closed;
@@ -91,7 +92,7 @@ void BuildBuffers(SceneState& s) {
   s.Repaint.Resize(w, h);
   s.Drawing = FrameTarget::Closed;
   s.PresentedAreas.clear();
-  s.PresentedAreas.reserve(static_cast<std::size_t>(s.Repaint.MaxAreas(kAreaBand)));
+  s.PresentedAreas.reserve(static_cast<std::size_t>(s.Repaint.MaxAreas(kAreaShape.band)));
 }
 
 void OpenFrame(SceneState& s) {

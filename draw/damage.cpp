@@ -18,6 +18,8 @@ void DamageMap::Resize(int width, int height) {
   words_ = (columns + 63) / 64;
   bits_.assign(static_cast<std::size_t>(words_) * height_, 0);
   band_.assign(static_cast<std::size_t>(words_), 0);
+  above_.assign(static_cast<std::size_t>((columns + 1) / 2), Placed{});
+  below_.assign(above_.size(), Placed{});
   top_ = bottom_ = 0;
   all_ = true;
 }
@@ -85,7 +87,7 @@ void DamageMap::Add(const DamageMap& other) {
   }
 }
 
-void DamageMap::CollectAreas(int band, int gap, std::vector<Rect16>& out) const {
+void DamageMap::CollectAreas(const AreaShape& shape, std::vector<Rect16>& out) const {
   out.clear();
   if (width_ == 0 || height_ == 0) return;
   if (all_) {
@@ -93,30 +95,64 @@ void DamageMap::CollectAreas(int band, int gap, std::vector<Rect16>& out) const 
     return;
   }
   if (top_ >= bottom_) return;
-  const auto emit = [&](int x0, int x1, int b0, int b1) {
-    out.push_back(Rect16{static_cast<std::int16_t>(x0), static_cast<std::int16_t>(b0),
-                         static_cast<std::int16_t>(x1 - x0), static_cast<std::int16_t>(b1 - b0)});
-  };
+  const int band = std::max(shape.band, 1);
+  int aboveCount = 0;
   // Bands are fixed to multiples of `band` from the top, so the same rows
   // fall into the same band in every frame.
   for (int b0 = top_ - top_ % band; b0 < bottom_; b0 += band) {
     const int b1 = std::min(b0 + band, height_);
+    const int h = b1 - b0;
     std::fill(band_.begin(), band_.end(), 0);
     for (int r = std::max(b0, top_); r < std::min(b1, bottom_); ++r) {
       const std::uint64_t* row = Row(r);
       for (int w = 0; w < words_; ++w) band_[w] |= row[w];
     }
+    int belowCount = 0;
+    int first = 0;  // the first run above not wholly left of this one
+    // The run [x0, x1) lengthens the rectangle of a run above that it
+    // overlaps, the one that wastes least, or starts one of its own. Runs
+    // come left to right in both bands, so those above are met in one sweep.
+    const auto place = [&](int x0, int x1) {
+      while (first < aboveCount && above_[first].x1 <= x0) ++first;
+      int best = -1;
+      std::int64_t least = static_cast<std::int64_t>(shape.waste) + 1;
+      for (int k = first; k < aboveCount && above_[k].x0 < x1; ++k) {
+        const Rect16& o = out[static_cast<std::size_t>(above_[k].area)];
+        if (o.Top + o.Height != b0) continue;  // taken by an earlier run of this band
+        const int span = std::max(o.Left + o.Width, x1) - std::min<int>(o.Left, x0);
+        const std::int64_t waste = static_cast<std::int64_t>(span - o.Width) * o.Height +
+                                   static_cast<std::int64_t>(span - (x1 - x0)) * h;
+        if (waste < least) {
+          least = waste;
+          best = above_[k].area;
+        }
+      }
+      if (best >= 0) {
+        Rect16& o = out[static_cast<std::size_t>(best)];
+        const int left = std::min<int>(o.Left, x0);
+        o.Width = static_cast<std::int16_t>(std::max(o.Left + o.Width, x1) - left);
+        o.Left = static_cast<std::int16_t>(left);
+        o.Height = static_cast<std::int16_t>(o.Height + h);
+      } else {
+        best = static_cast<int>(out.size());
+        out.push_back(Rect16{static_cast<std::int16_t>(x0), static_cast<std::int16_t>(b0),
+                             static_cast<std::int16_t>(x1 - x0), static_cast<std::int16_t>(h)});
+      }
+      below_[belowCount++] = Placed{x0, x1, best};
+    };
     int from = -1, to = -1;
     RunsOf(band_.data(), [&](int x0, int x1) {
-      if (from >= 0 && x0 - to < gap) {
+      if (from >= 0 && x0 - to <= shape.gap) {
         to = x1;
         return;
       }
-      if (from >= 0) emit(from, to, b0, b1);
+      if (from >= 0) place(from, to);
       from = x0;
       to = x1;
     });
-    if (from >= 0) emit(from, to, b0, b1);
+    if (from >= 0) place(from, to);
+    std::swap(above_, below_);
+    aboveCount = belowCount;
   }
 }
 

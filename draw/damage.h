@@ -1,5 +1,5 @@
 #pragma once
-// Which parts of a surface a frame changed: one bit per 8-pixel column of
+// Which parts of a surface a frame changed: one bit per 4-pixel column of
 // every row. Marking a sprite costs a few word operations per row, and the
 // copies then go over whole runs of marked columns, so sprites that overlap
 // are copied once.
@@ -14,7 +14,7 @@ namespace vantlume {
 
 class DamageMap {
  public:
-  static constexpr int kColumnWidth = 8;
+  static constexpr int kColumnWidth = 4;
 
   // Sizes the map for a width x height surface, with everything marked.
   // The only call that allocates.
@@ -52,10 +52,18 @@ class DamageMap {
   template <typename F>
   void ForEachRun(F&& f) const;
 
-  // Rectangles that cover the marks, coarse enough to stay few: rows in
-  // bands of `band`, runs less than `gap` pixels apart joined. Everything
-  // marked gives the whole map. `out` is cleared first.
-  void CollectAreas(int band, int gap, std::vector<Rect16>& out) const;
+  // How CollectAreas trades pixels for fewer rectangles: rows go in bands
+  // of `band`; runs of a band at most `gap` pixels apart are one; a run
+  // lengthens the rectangle above it, both widened to the wider span, when
+  // that adds at most `waste` pixels.
+  struct AreaShape {
+    int band, gap, waste;
+  };
+  // Rectangles, apart or overlapping, that cover the marks and little else,
+  // left to right in bands from the top. Everything marked gives the whole
+  // map. `out` is cleared first; it allocates nothing once `out` holds
+  // MaxAreas(band).
+  void CollectAreas(const AreaShape& shape, std::vector<Rect16>& out) const;
   // The most rectangles CollectAreas can give for this size and band.
   int MaxAreas(int band) const;
 
@@ -71,7 +79,13 @@ class DamageMap {
   // Rows outside [top_, bottom_) hold no marks.
   int top_ = 0, bottom_ = 0;
   std::vector<std::uint64_t> bits_;
-  mutable std::vector<std::uint64_t> band_;  // scratch of CollectAreas
+  // Scratch of CollectAreas: the marks of a band, and the runs of the band
+  // above and of this one, each with the rectangle that took it.
+  struct Placed {
+    int x0, x1, area;
+  };
+  mutable std::vector<std::uint64_t> band_;
+  mutable std::vector<Placed> above_, below_;
 };
 
 // Copies the marked runs of `damage` from the source to the same place of

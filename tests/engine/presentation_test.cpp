@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,11 @@ TEST(DamageMap, MarksBecomeRunsOfWholeColumnsWithinTheMap) {
     const char* runs;
   } cases[] = {
       {100, 4, {{10, 1, 5, 1}}, "1:8-16 "},
-      {100, 4, {{8, 0, 8, 1}, {16, 0, 1, 1}}, "0:8-24 "},  // adjacent columns join
-      {100, 4, {{8, 0, 8, 1}, {32, 0, 1, 1}}, "0:8-16 0:32-40 "},
+      {100, 4, {{8, 0, 8, 1}, {16, 0, 1, 1}}, "0:8-20 "},  // adjacent columns join
+      {100, 4, {{8, 0, 8, 1}, {32, 0, 1, 1}}, "0:8-16 0:32-36 "},
       {100, 4, {{-5, 2, 10, 9}}, "2:0-8 3:0-8 "},               // clipped at the top left
       {99, 3, {{90, 0, 40, 1}}, "0:88-99 "},                      // and at the right edge
-      {1100, 2, {{500, 0, 40, 1}}, "0:496-544 "},                 // across a word of columns
+      {1100, 2, {{500, 0, 40, 1}}, "0:500-540 "},                 // across a word of columns
       {1100, 2, {{0, 1, 1100, 1}}, "1:0-1100 "},
       {100, 4, {{200, 0, 5, 5}, {0, -40, 5, 5}, {0, 0, 0, 3}}, ""},  // nothing inside
   };
@@ -62,30 +63,64 @@ TEST(DamageMap, MarksBecomeRunsOfWholeColumnsWithinTheMap) {
   }
 }
 
-TEST(DamageMap, AreasAreBandsOfRowsWithNearRunsJoined) {
+TEST(DamageMap, AreasAreBandsOfRunsLengthenedWhileTheyWasteLittle) {
+  const DamageMap::AreaShape shape{8, 8, 64};
   DamageMap map;
   map.Resize(200, 40);
   std::vector<Rect16> areas;
-  map.CollectAreas(16, 32, areas);
+  map.CollectAreas(shape, areas);
   ASSERT_EQ(areas.size(), 1u);  // everything: the whole map
   EXPECT_EQ(areas[0].Width, 200);
   EXPECT_EQ(areas[0].Height, 40);
 
   map.Clear();
-  map.Mark(10, 5, 20, 2);    // band 0
-  map.Mark(50, 14, 10, 4);   // bands 0 and 1; 24 pixels from the first run in band 0
-  map.Mark(150, 3, 10, 1);   // band 0, far from the rest
+  map.Mark(10, 2, 20, 3);    // band 0: 8-32
+  map.Mark(36, 4, 8, 1);     // 4 pixels further: one run 8-44
+  map.Mark(60, 0, 4, 1);     // 16 pixels further: a run of its own
+  map.Mark(8, 8, 36, 8);     // band 1, the same span: the first rectangle goes on
+  map.Mark(8, 16, 44, 8);    // band 2, 8 wider: 128 pixels wasted, a new one
+  map.Mark(150, 20, 10, 1);  // band 2, far from the rest: 148-160
+  map.Mark(150, 24, 14, 2);  // band 3, 148-164: 32 pixels wasted, lengthens it
   map.Mark(0, 39, 1, 1);     // the last band, cut at the map's foot
-  map.CollectAreas(16, 32, areas);
+  map.CollectAreas(shape, areas);
   const std::vector<std::vector<int>> expected = {
-      {8, 0, 56, 16}, {144, 0, 16, 16}, {48, 16, 16, 16}, {0, 32, 8, 8}};
+      {8, 0, 36, 16}, {60, 0, 4, 8}, {8, 16, 44, 8}, {148, 16, 16, 16}, {0, 32, 4, 8}};
   ASSERT_EQ(areas.size(), expected.size());
   for (std::size_t k = 0; k < areas.size(); ++k) {
     EXPECT_EQ((std::vector<int>{areas[k].Left, areas[k].Top, areas[k].Width, areas[k].Height}),
               expected[k])
         << k;
   }
-  EXPECT_LE(static_cast<int>(areas.size()), map.MaxAreas(16));
+}
+
+TEST(DamageMap, AreasCoverEveryMarkAndStayWithinTheirBound) {
+  std::mt19937 pick(5u);
+  for (const auto& shape : {DamageMap::AreaShape{8, 8, 384}, DamageMap::AreaShape{1, 0, 0},
+                            DamageMap::AreaShape{16, 32, 100000}}) {
+    for (int round = 0; round < 20; ++round) {
+      DamageMap map;
+      map.Resize(397, 283);
+      map.Clear();
+      const int marks = 1 + static_cast<int>(pick() % 300);
+      for (int n = 0; n < marks; ++n) {
+        map.Mark(static_cast<int>(pick() % 440) - 32, static_cast<int>(pick() % 320) - 32,
+                 1 + static_cast<int>(pick() % 40), 1 + static_cast<int>(pick() % 40));
+      }
+      std::vector<Rect16> areas;
+      map.CollectAreas(shape, areas);
+      EXPECT_LE(static_cast<int>(areas.size()), map.MaxAreas(shape.band));
+      std::vector<bool> covered(397 * 283, false);
+      for (const Rect16& r : areas) {
+        ASSERT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Width > 0 && r.Height > 0 &&
+                    r.Left + r.Width <= 397 && r.Top + r.Height <= 283);
+        for (int y = r.Top; y < r.Top + r.Height; ++y)
+          for (int x = r.Left; x < r.Left + r.Width; ++x) covered[y * 397 + x] = true;
+      }
+      map.ForEachRun([&](int y, int x0, int x1) {
+        for (int x = x0; x < x1; ++x) ASSERT_TRUE(covered[y * 397 + x]) << x << "," << y;
+      });
+    }
+  }
 }
 
 TEST(MaskedDraw, OnePassEqualsTheMaskCopyThenTheSheetCopy) {
@@ -459,6 +494,30 @@ TEST(Presentation, SpritesOfEveryShapeShowAsInThePlainComposition) {
       t.Both(StepAcrossTheEdges);
       ASSERT_TRUE(t.Same()) << c.what << ", frame " << frame;
     }
+  }
+}
+
+TEST(Presentation, AFrameHandsOnLittleMoreThanWhatItChanged) {
+  // One sprite of the test sheet, a 16 x 16 square at (8, 8) of its cell,
+  // frame after frame: the areas hold the square's last and new places,
+  // rounded out to 4-pixel columns and 8-row bands, and no more.
+  const struct {
+    std::vector<std::pair<int, int>> at;  // where the frame draws
+    int most;                             // pixels the areas may cover
+  } frames[] = {
+      {{{100, 50}}, 16 * 24},             // x 108-124, bands 56-80
+      {{{103, 52}}, 20 * 24},             // and 111-127 (108-128), 60-76
+      {{}, 20 * 24},                      // only the last place
+      {{}, 0},                            // nothing at all
+      {{{10, 10}, {200, 150}}, 20 * 24 + 16 * 24},  // 18-34 (16-36), 208-224
+  };
+  SceneFixture f(320, 240);
+  for (std::size_t n = 0; n < std::size(frames); ++n) {
+    for (const auto& [x, y] : frames[n].at) DrawAt(f.s, x, y);
+    PresentAndRestore(f.s);
+    int covered = 0;
+    for (const Rect16& r : f.s.PresentedAreas) covered += r.Width * r.Height;
+    EXPECT_LE(covered, frames[n].most) << "frame " << n;
   }
 }
 
