@@ -48,10 +48,10 @@ bool ChangingBox(const Bitmap& sheet, const Bitmap& mask, int sx, int sy, int w,
 }
 
 // Narrows a draw of the record's cell at (x, y) to the part of the cell it
-// can change; false when it changes nothing. The bounds are kept for the
-// frame; a frame whose target is the sheet or the mask itself changes them
-// as it draws, and one whose sheet and mask differ in size clips the two
-// apart: those keep the whole cell.
+// can change, which leaves the rest as it was; false when it changes
+// nothing. The bounds are kept for the frame; a frame whose target is the
+// sheet or the mask itself changes them as it draws, and one whose sheet and
+// mask differ in size clips the two apart: those keep the whole cell.
 bool NarrowToChanges(SceneState& s, const SpriteRecord& record, SurfaceHandle target, int& x,
                      int& y, int& width, int& height, int& sx, int& sy) {
   const Bitmap* sheet = s.Surfaces.Target(record.SheetDC);
@@ -74,6 +74,17 @@ bool NarrowToChanges(SceneState& s, const SpriteRecord& record, SurfaceHandle ta
   width = b.BoxWidth;
   height = b.BoxHeight;
   return width > 0 && height > 0;
+}
+
+// Widens a narrowed draw to whole pieces of 8 pixels, within the cell of
+// `cellWidth` that starts `into` pixels to its left: the pixels it takes in
+// leave the target as it was, and whole pieces draw faster.
+void WidenToPieces(int cellWidth, int into, int& x, int& width, int& sx) {
+  const int wide = std::min(cellWidth, (width + 7) / 8 * 8);
+  const int shift = std::max(0, into + wide - cellWidth);
+  x -= shift;
+  sx -= shift;
+  width = wide;
 }
 
 Rect16 RectOf(const SurfaceTable& table, SurfaceHandle surface) {
@@ -132,18 +143,21 @@ void DrawSprite(SceneState& s, std::int16_t x, std::int16_t y, SpriteRecord& rec
     MaskedBlt(s.Surfaces, target, dx, dy, width, height, record.MaskDC, record.SheetDC, sx, sy);
     return;
   }
-  const int fullX = dx, fullY = dy, fullW = width, fullH = height, fullSx = sx, fullSy = sy;
-  // Only what the draw can change is noted, and so copied later.
+  // Only what the draw can change is noted to be copied later, and drawn.
+  const int cellX = dx;
   if (!NarrowToChanges(s, record, target, dx, dy, width, height, sx, sy)) return;
+  int noteX = dx, noteY = dy, noteW = width, noteH = height, noteSx = sx, noteSy = sy;
   // Only [0, W) x [0, H) belongs to frames: a sprite never reaches the
   // margin of the presentation surface beyond it, whichever it is drawn on.
-  if (!ClipTo(s.BackRect.Width, s.BackRect.Height, dx, dy, width, height, sx, sy)) return;
-  if (s.Drawing == SceneState::FrameTarget::Screen) {
-    s.Unshown.Mark(dx, dy, width, height);
-  } else {
-    NoteDrawn(s, dx, dy, width, height);
+  if (!ClipTo(s.BackRect.Width, s.BackRect.Height, noteX, noteY, noteW, noteH, noteSx, noteSy)) {
+    return;
   }
-  dx = fullX, dy = fullY, width = fullW, height = fullH, sx = fullSx, sy = fullSy;
+  if (s.Drawing == SceneState::FrameTarget::Screen) {
+    s.Unshown.Mark(noteX, noteY, noteW, noteH);
+  } else {
+    NoteDrawn(s, noteX, noteY, noteW, noteH);
+  }
+  WidenToPieces(record.CellWidth, dx - cellX, dx, width, sx);
   if (!ClipTo(s.BackRect.Width, s.BackRect.Height, dx, dy, width, height, sx, sy)) return;
   // Mask first: it clears the opaque pixels to black so the XOR can put the
   // sheet's colours there and leave the rest untouched.

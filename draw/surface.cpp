@@ -163,11 +163,15 @@ void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, 
 }
 
 namespace {
-// A whole row of a 32-pixel cell: a loop of fixed length over surfaces that
-// do not overlap, which the compiler turns into a few wide instructions.
-void MaskedRow32(std::uint32_t* __restrict d, const std::uint32_t* __restrict m,
-                 const std::uint32_t* __restrict s) {
-  for (int i = 0; i < 32; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
+// A row of a masked draw over surfaces that do not overlap: in pieces of 8
+// pixels, loops of fixed length that the compiler turns into a few wide
+// instructions, then what is left pixel by pixel.
+void MaskedRow(std::uint32_t* __restrict d, const std::uint32_t* __restrict m,
+               const std::uint32_t* __restrict s, int width) {
+  for (; width >= 8; width -= 8, d += 8, m += 8, s += 8) {
+    for (int i = 0; i < 8; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
+  }
+  for (int i = 0; i < width; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
 }
 }  // namespace
 
@@ -185,16 +189,9 @@ void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int widt
   // The same clipping as BitBlt's, which is the same for both sources.
   if (!Clip(*dst, *src, x, y, width, height, sx, sy)) return;
   for (int row = 0; row < height; ++row) {
-    std::uint32_t* __restrict d =
-        dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x;
     const std::size_t from = static_cast<std::size_t>(sy + row) * src->Width + sx;
-    const std::uint32_t* __restrict mp = m->Pixels.data() + from;
-    const std::uint32_t* __restrict sp = src->Pixels.data() + from;
-    if (width == 32) {
-      MaskedRow32(d, mp, sp);
-    } else {
-      for (int i = 0; i < width; ++i) d[i] = (d[i] & mp[i]) ^ (sp[i] & kColourBits);
-    }
+    MaskedRow(dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x,
+              m->Pixels.data() + from, src->Pixels.data() + from, width);
   }
 }
 
