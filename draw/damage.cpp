@@ -6,6 +6,7 @@ namespace vantlume {
 
 namespace {
 constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
+constexpr int kRowsAhead = 4;
 
 // Bits lo to hi of a word, both inclusive.
 std::uint64_t BitsFromTo(int lo, int hi) { return (kAllBits << lo) & (kAllBits >> (63 - hi)); }
@@ -176,9 +177,17 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
   damage.ForEachRun([&](int y, int x0, int x1) {
     if (y >= height || x0 >= width) return;
     x1 = std::min(x1, width);
-    std::memcpy(dst->Pixels.data() + static_cast<std::size_t>(y) * dst->Width + x0,
-                src->Pixels.data() + static_cast<std::size_t>(y) * src->Width + x0,
-                static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+    std::uint32_t* to = dst->Pixels.data() + static_cast<std::size_t>(y) * dst->Width + x0;
+    const std::uint32_t* from = src->Pixels.data() + static_cast<std::size_t>(y) * src->Width + x0;
+    // Rows lie far apart, each likely out of the cache, and the marks of a
+    // row mostly go on in the rows below: ask for those a few rows ahead.
+    if (y + kRowsAhead < height) {
+      for (int x = 0; x < x1 - x0; x += 16) {
+        __builtin_prefetch(to + kRowsAhead * dst->Width + x, 1);
+        __builtin_prefetch(from + kRowsAhead * src->Width + x, 0);
+      }
+    }
+    std::memcpy(to, from, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
   });
 }
 

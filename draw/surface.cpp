@@ -188,6 +188,13 @@ void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int widt
   }
   // The same clipping as BitBlt's, which is the same for both sources.
   if (!Clip(*dst, *src, x, y, width, height, sx, sy)) return;
+  // Rows of a large target lie far apart, each likely out of the cache: ask
+  // for all of them before drawing any, so they come together.
+  for (int row = 0; row < height; ++row) {
+    const std::uint32_t* d = dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x;
+    __builtin_prefetch(d, 1);
+    __builtin_prefetch(d + width - 1, 1);
+  }
   for (int row = 0; row < height; ++row) {
     const std::size_t from = static_cast<std::size_t>(sy + row) * src->Width + sx;
     MaskedRow(dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x,
