@@ -38,15 +38,17 @@ SurfaceHandle SurfaceTable::CreateContext() {
 }
 
 BitmapHandle SurfaceTable::CreateBitmap(int width, int height) {
+  return CreateBitmapIn(width, height, nullptr);
+}
+
+BitmapHandle SurfaceTable::CreateBitmapIn(int width, int height, std::uint32_t* memory) {
   if (width <= 0 || height <= 0) return 0;
   std::unique_ptr<Bitmap> bitmap;
   try {
-    bitmap = std::make_unique<Bitmap>();
-    bitmap->Width = width;
-    bitmap->Height = height;
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    bitmap = std::make_unique<Bitmap>(Bitmap{width, height, PixelVector(PixelAllocator(memory, n))});
     bitmap->Pixels.reserve(n);
-    PreferHugePages(bitmap->Pixels.data(), n * sizeof(std::uint32_t));
+    if (memory == nullptr) PreferHugePages(bitmap->Pixels.data(), n * sizeof(std::uint32_t));
     bitmap->Pixels.assign(n, kOpaqueBlack);
   } catch (const std::bad_alloc&) {
     return 0;
@@ -69,7 +71,12 @@ BitmapHandle SurfaceTable::Select(SurfaceHandle context, BitmapHandle bitmap) {
 }
 
 SurfaceHandle SurfaceTable::CreatePicture(int width, int height, const std::uint32_t* pixels) {
-  const BitmapHandle bitmap = CreateBitmap(width, height);
+  return CreatePictureIn(width, height, pixels, nullptr);
+}
+
+SurfaceHandle SurfaceTable::CreatePictureIn(int width, int height, const std::uint32_t* pixels,
+                                            std::uint32_t* memory) {
+  const BitmapHandle bitmap = CreateBitmapIn(width, height, memory);
   if (bitmap == 0) return 0;
   Bitmap& b = *bitmaps_[bitmap - 1];
   for (std::size_t i = 0; i < b.Pixels.size(); ++i) b.Pixels[i] = pixels[i] | kOpaqueBlack;

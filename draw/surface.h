@@ -16,12 +16,44 @@ struct Rect16 {
   std::int16_t Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+// Where a bitmap keeps its pixels: on the heap, or in a block lent for them
+// (the saver lends memory the display server reads its frames from). A lent
+// block serves the one allocation of its exact size; anything else, and any
+// copy of the pixels, goes on the heap. The block is never freed here.
+class PixelAllocator {
+ public:
+  using value_type = std::uint32_t;
+  template <typename U>
+  struct rebind {
+    using other = PixelAllocator;
+  };
+  PixelAllocator() = default;
+  PixelAllocator(std::uint32_t* lent, std::size_t count) : lent_(lent), count_(count) {}
+
+  std::uint32_t* allocate(std::size_t n) {
+    if (lent_ != nullptr && n == count_) return lent_;
+    return std::allocator<std::uint32_t>{}.allocate(n);
+  }
+  void deallocate(std::uint32_t* p, std::size_t n) {
+    if (p != lent_) std::allocator<std::uint32_t>{}.deallocate(p, n);
+  }
+  PixelAllocator select_on_container_copy_construction() const { return {}; }
+  friend bool operator==(const PixelAllocator& a, const PixelAllocator& b) {
+    return a.lent_ == b.lent_;
+  }
+
+ private:
+  std::uint32_t* lent_ = nullptr;
+  std::size_t count_ = 0;
+};
+using PixelVector = std::vector<std::uint32_t, PixelAllocator>;
+
 // Pixels are kept as 0xFFRRGGBB so the saver can show a buffer without
 // converting it; colours at the GetPixel/SetPixel interface are 0x00BBGGRR.
 struct Bitmap {
   int Width = 0;
   int Height = 0;
-  std::vector<std::uint32_t> Pixels;
+  PixelVector Pixels;
 };
 
 inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
@@ -43,6 +75,10 @@ class SurfaceTable {
   BitmapHandle Select(SurfaceHandle context, BitmapHandle bitmap);
   // A context with a bitmap of its own filled from 0x??RRGGBB pixels, row by row.
   SurfaceHandle CreatePicture(int width, int height, const std::uint32_t* pixels);
+  // The same, its pixels kept in `memory` (width x height of them), which
+  // must outlive the picture.
+  SurfaceHandle CreatePictureIn(int width, int height, const std::uint32_t* pixels,
+                                std::uint32_t* memory);
 
   void ReleaseContext(SurfaceHandle context);
   void ReleaseBitmap(BitmapHandle bitmap);
@@ -61,6 +97,8 @@ class SurfaceTable {
     bool InUse = false;
     BitmapHandle Selected = 0;
   };
+  BitmapHandle CreateBitmapIn(int width, int height, std::uint32_t* memory);
+
   std::vector<Context> contexts_;
   std::vector<std::unique_ptr<Bitmap>> bitmaps_;
 };

@@ -192,12 +192,28 @@ bool HostWindow::ShareImage(int width, int height) {
   return true;
 }
 
+std::uint32_t* HostWindow::LendFrame(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  if (lent_ && shared_.Width == width && shared_.Height == height) {
+    FinishPuts();
+    return static_cast<std::uint32_t*>(shared_.Address);
+  }
+  DropSharedImage();
+  sharingTried_ = false;
+  lent_ = ShareImage(width, height);
+  return lent_ ? static_cast<std::uint32_t*>(shared_.Address) : nullptr;
+}
+
+void HostWindow::FinishPuts() {
+  if (!waitingForPuts_) return;
+  std::free(xcb_get_input_focus_reply(connection_, {lastPutsRead_}, nullptr));
+  waitingForPuts_ = false;
+}
+
 void HostWindow::DropSharedImage() {
   if (shared_.Address == nullptr) return;
-  if (waitingForPuts_) {
-    std::free(xcb_get_input_focus_reply(connection_, {lastPutsRead_}, nullptr));
-    waitingForPuts_ = false;
-  }
+  FinishPuts();
+  lent_ = false;
   xcb_shm_detach(connection_, shared_.Segment);
   xcb_flush(connection_);
   shmdt(shared_.Address);
@@ -210,7 +226,11 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
   // The part of the window the frame reaches, from its top-left corner.
   const QRect reach = frameInWindow & QRect(0, 0, frameInWindow.right() + 1, frameInWindow.bottom() + 1);
   if (reach.isEmpty()) return;
-  if (!ShareImage(reach.right() + 1, reach.bottom() + 1)) {
+  // A frame drawn in the memory we lent is read by the server where it is;
+  // any other goes through a shared image of the window's size, or the socket.
+  const bool inLent = lent_ && frame.Pixels.data() == shared_.Address &&
+                      frame.Width == shared_.Width && frame.Height == shared_.Height;
+  if (!inLent && (lent_ || !ShareImage(reach.right() + 1, reach.bottom() + 1))) {
     if (clipSet_) {
       const quint32 none = XCB_NONE;
       xcb_change_gc(connection_, gc_, XCB_GC_CLIP_MASK, &none);
@@ -226,17 +246,17 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
   // The server reads the shared image while it works through the puts: the
   // last frame's must be done before this one writes over it. By now its
   // answer is normally waiting already.
-  if (waitingForPuts_) {
-    std::free(xcb_get_input_focus_reply(connection_, {lastPutsRead_}, nullptr));
-    waitingForPuts_ = false;
-  }
+  FinishPuts();
+  // Where window (0, 0) is in the shared image.
+  const int originX = inLent ? shiftX : 0;
+  const int originY = inLent ? shiftY : 0;
   auto* image = static_cast<std::uint32_t*>(shared_.Address);
   clip_.clear();
   QRect bounds;
   for (const QRect& wanted : areas) {
     const QRect area = wanted & reach;
     if (area.isEmpty()) continue;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int y = area.top(); !inLent && y <= area.bottom(); ++y) {
       std::memcpy(image + static_cast<std::size_t>(y) * shared_.Width + area.left(),
                   frame.Pixels.data() + static_cast<std::size_t>(y + shiftY) * frame.Width +
                       (area.left() + shiftX),
@@ -264,7 +284,8 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
   const auto put = [&](const QRect& r) {
     xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(shared_.Width),
                       static_cast<std::uint16_t>(shared_.Height),
-                      static_cast<std::uint16_t>(r.left()), static_cast<std::uint16_t>(r.top()),
+                      static_cast<std::uint16_t>(r.left() + originX),
+                      static_cast<std::uint16_t>(r.top() + originY),
                       static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()),
                       static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
                       static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, 0,

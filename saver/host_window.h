@@ -54,6 +54,14 @@ class HostWindow {
   // window's top-left corner.
   void Put(const Bitmap& frame, int shiftX, int shiftY, const std::vector<QRect>& areas);
 
+  // Memory for a frame of width x height that the server reads directly,
+  // so a frame drawn there is put without a copy; null when the server
+  // cannot share our memory. Valid until the next call or the destruction.
+  std::uint32_t* LendFrame(int width, int height);
+  // Waits until the server has read what the last Put handed it, so the
+  // lent memory may be drawn on again. Normally it has long since.
+  void FinishPuts();
+
   // Whether the frames go through shared memory.
   bool Shared() const { return shared_.Address != nullptr; }
 
@@ -80,6 +88,7 @@ class HostWindow {
   } shared_;
   std::vector<xcb_rectangle_t> clip_;  // the areas of a put, reused
   bool clipSet_ = false;               // the GC clips to the last areas
+  bool lent_ = false;  // the shared image is a frame's own memory
   bool sharingTried_ = false;
   bool sharingWorks_ = false;
   // A request sent after the last frame's puts: once its reply is in, the

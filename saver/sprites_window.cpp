@@ -44,9 +44,11 @@ QImage LoadPicture(const QString& path) {
   return image.convertToFormat(QImage::Format_RGB32);
 }
 
-SurfaceHandle MakeSurface(SurfaceTable& table, const QImage& image) {
-  const SurfaceHandle surface = table.CreatePicture(
-      image.width(), image.height(), reinterpret_cast<const std::uint32_t*>(image.constBits()));
+SurfaceHandle MakeSurface(SurfaceTable& table, const QImage& image,
+                          std::uint32_t* memory = nullptr) {
+  const SurfaceHandle surface =
+      table.CreatePictureIn(image.width(), image.height(),
+                            reinterpret_cast<const std::uint32_t*>(image.constBits()), memory);
   if (surface == 0) throw std::runtime_error("cannot make a drawing surface");
   return surface;
 }
@@ -126,7 +128,12 @@ void Sprites::RunStartUp() {
     QPainter painter(&picback);
     painter.drawImage(0, 0, background);
   }
-  scene_.PicbackDC = MakeSurface(scene_.Surfaces, picback);
+  // Frames are drawn on it: in memory the display server reads them from
+  // where it can, so they reach the screen without a copy.
+  HostWindow* direct = Direct();
+  scene_.PicbackDC = MakeSurface(
+      scene_.Surfaces, picback,
+      direct != nullptr ? direct->LendFrame(picback.width(), picback.height()) : nullptr);
 
   const QImage sheet = LoadPicture(PicturePath("sprites.png"));
   scene_.PicspriteDC = MakeSurface(scene_.Surfaces, sheet);
@@ -244,6 +251,9 @@ void Sprites::OnFrameTick() {
   scene_.ActivePreset = scene_.Preset;
   if (scene_.ActivePreset == -1) scene_.ActivePreset = 0;
   const std::uint64_t presentedBefore = scene_.Presented;
+  // The server may still be reading the last frame from the memory this
+  // one is drawn in.
+  if (HostWindow* direct = Direct()) direct->FinishPuts();
   const double preset = scene_.ActivePreset;
   if (preset == 0 || preset == 3) {
     StepNormal(scene_);

@@ -206,7 +206,8 @@ const FrameCase kFrameCases[] = {
 
 std::vector<std::uint32_t> PixelsOf(SceneFixture& f, SurfaceHandle h) {
   const Bitmap* b = f.s.Surfaces.Target(h);
-  return b != nullptr ? b->Pixels : std::vector<std::uint32_t>{};
+  return b != nullptr ? std::vector<std::uint32_t>(b->Pixels.begin(), b->Pixels.end())
+                      : std::vector<std::uint32_t>{};
 }
 
 // Whether every pixel that differs between the two pictures of the

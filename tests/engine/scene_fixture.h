@@ -113,7 +113,10 @@ struct SceneFixture {
     PresentFrame(s);
   }
 
-  const std::vector<std::uint32_t>& Pixels(SurfaceHandle h) { return s.Surfaces.Target(h)->Pixels; }
+  std::vector<std::uint32_t> Pixels(SurfaceHandle h) {
+    const PixelVector& p = s.Surfaces.Target(h)->Pixels;
+    return {p.begin(), p.end()};
+  }
 
   // What the window shows of the frames: [0, W) x [0, H) of the
   // presentation surface.

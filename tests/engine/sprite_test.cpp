@@ -11,7 +11,7 @@ using test::SceneFixture;
 // differ from the clean background.
 int ChangedPixels(SceneFixture& f) {
   PresentAndRestore(f.s);
-  const std::vector<std::uint32_t> shown = f.Shown().Pixels;
+  const PixelVector shown = f.Shown().Pixels;
   const auto& bg = f.Pixels(f.s.BgDC);
   int n = 0;
   for (std::size_t i = 0; i < shown.size(); ++i) n += shown[i] != bg[i];

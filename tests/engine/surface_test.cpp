@@ -57,6 +57,30 @@ TEST(Surface, NullSurfaceDrawsNothingAndPixelsUseBgrOrder) {
   SetPixel(t, 0, 0, 0, 0xFFFFFF);  // no effect, no crash
 }
 
+// A picture kept in lent memory draws there; a copy of its pixels is a
+// bitmap of its own; releasing it leaves the memory to its owner (a freed
+// or shared block would show under the sanitizers).
+TEST(Surface, PictureInLentMemoryDrawsThereAndCopiesDoNot) {
+  SurfaceTable t;
+  std::vector<std::uint32_t> lent(3 * 2, 0x5A5A5A5Au);
+  const std::uint32_t start[6] = {1, 2, 3, 4, 5, 6};
+  const SurfaceHandle s = t.CreatePictureIn(3, 2, start, lent.data());
+  ASSERT_NE(s, 0u);
+  EXPECT_EQ(t.Target(s)->Pixels.data(), lent.data());
+  EXPECT_EQ(lent, (std::vector<std::uint32_t>{0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u,
+                                              0xFF000005u, 0xFF000006u}));
+  SetPixel(t, s, 2, 1, 0x0000FF);
+  EXPECT_EQ(lent[5], 0xFFFF0000u);
+
+  Bitmap copy = *t.Target(s);
+  EXPECT_NE(copy.Pixels.data(), lent.data());
+  copy.Pixels[0] = 0;
+  EXPECT_EQ(lent[0], 0xFF000001u);
+
+  t.ReleasePicture(s);
+  EXPECT_EQ(lent[5], 0xFFFF0000u);
+}
+
 TEST(MemCodeFactory, RecordsEveryCallAndReleasesThemAll) {
   SurfaceTable t;
   MemCode mem;
