@@ -60,6 +60,7 @@ struct SceneState {
 
   // Drawing.
   SpriteRecord SpriteRec;
+  // The part of the cell the frame draws that a draw of it can change.
   CellBounds SpriteBounds;
   SurfaceHandle BackDC = 0, BgDC = 0;
   Rect16 BackRect, BgRect;
