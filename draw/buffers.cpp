@@ -83,6 +83,8 @@ void BuildBuffers(SceneState& s) {
   // The presentation surface shows the background picture over black and
   // nothing else yet, so this is the clean background cut to the screen.
   BitBlt(s.Surfaces, s.BgDC, 0, 0, w, h, s.PicbackDC, 0, 0, RasterOp::SrcCopy);
+  s.BgPlainOf = s.Surfaces.Target(s.BgDC);
+  s.BgPlain = s.BgPlainOf != nullptr ? PlainRunsOf(*s.BgPlainOf) : std::vector<PlainRun>{};
   s.BackRect = Rect16{0, 0, w, h};
   s.BackDC = CreateMemDC(s.Surfaces, s.Mem, s.PicbackDC, w, h);
   // All start with everything marked, so the first restore and presentation
@@ -102,8 +104,11 @@ void OpenFrame(SceneState& s) {
     return;
   }
   // The back buffer is the clean background, so where the screen may differ
-  // from it is where the last frame's sprites are: put it back there.
-  CopyDamage(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.Unshown);
+  // from it is where the last frame's sprites are: put it back there, its
+  // one-colour stretches filled rather than read.
+  const bool plain = s.BgPlainOf == s.Surfaces.Target(s.BgDC);
+  CopyDamage(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.Unshown,
+             plain ? &s.BgPlain : nullptr);
   s.Repaint.Add(s.Unshown);
   s.Unshown.Clear();
   s.Drawing = FrameTarget::Screen;

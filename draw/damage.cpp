@@ -163,8 +163,25 @@ int DamageMap::MaxAreas(int band) const {
   return std::max(1, ((height_ + band - 1) / band) * ((columns + 1) / 2));
 }
 
+std::vector<PlainRun> PlainRunsOf(const Bitmap& surface) {
+  // Shorter stretches save less than they cost to split a copy around.
+  constexpr int kShortest = 64;
+  std::vector<PlainRun> runs(static_cast<std::size_t>(std::max(surface.Height, 0)));
+  for (int y = 0; y < surface.Height; ++y) {
+    const std::uint32_t* row = surface.Pixels.data() + static_cast<std::size_t>(y) * surface.Width;
+    PlainRun& best = runs[static_cast<std::size_t>(y)];
+    for (int x = 0; x < surface.Width;) {
+      int end = x + 1;
+      while (end < surface.Width && row[end] == row[x]) ++end;
+      if (end - x >= kShortest && end - x > best.To - best.From) best = PlainRun{x, end, row[x]};
+      x = end;
+    }
+  }
+  return runs;
+}
+
 void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
-                int height, const DamageMap& damage) {
+                int height, const DamageMap& damage, const std::vector<PlainRun>* plain) {
   if (damage.All()) {
     BitBlt(table, target, 0, 0, width, height, source, 0, 0, RasterOp::SrcCopy);
     return;
@@ -187,7 +204,21 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
         __builtin_prefetch(from + kRowsAhead * src->Width + x, 0);
       }
     }
-    std::memcpy(to, from, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+    const auto copy = [&](int a, int b) {
+      if (a < b) std::memcpy(to + (a - x0), from + (a - x0), static_cast<std::size_t>(b - a) * sizeof(std::uint32_t));
+    };
+    const PlainRun* run = plain != nullptr && static_cast<std::size_t>(y) < plain->size()
+                              ? &(*plain)[static_cast<std::size_t>(y)]
+                              : nullptr;
+    const int f0 = run != nullptr ? std::max(x0, run->From) : 0;
+    const int f1 = run != nullptr ? std::min(x1, run->To) : 0;
+    if (f0 >= f1) {
+      copy(x0, x1);
+      return;
+    }
+    copy(x0, f0);
+    std::fill(to + (f0 - x0), to + (f1 - x0), run->Colour);
+    copy(f1, x1);
   });
 }
 

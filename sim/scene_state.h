@@ -87,6 +87,10 @@ struct SceneState {
   // back buffer; and where the presentation surface changed since the last
   // presentation without being handed on yet.
   DamageMap Drawn, Unshown, Repaint;
+  // The clean background's longest one-colour stretch of every row, and the
+  // bitmap they were taken from: putting it back there needs no reading.
+  std::vector<PlainRun> BgPlain;
+  const Bitmap* BgPlainOf = nullptr;
   // The parts of the presentation surface the last presentation changed, in
   // its own pixels: what the window repaints.
   std::vector<Rect16> PresentedAreas;

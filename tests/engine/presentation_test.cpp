@@ -273,9 +273,31 @@ std::string Describe(const char* what, int w, int h, int frame) {
          std::to_string(frame);
 }
 
+// Each row's longest stretch of one colour, if it is long enough to fill
+// rather than copy.
+TEST(DamageMap, PlainRunsAreEachRowsLongestStretchOfOneColour) {
+  Bitmap b;
+  b.Width = 200;
+  b.Height = 4;
+  b.Pixels.assign(200 * 4, 7);  // row 0: all one colour
+  for (int x = 0; x < 200; ++x) b.Pixels[200 + x] = static_cast<std::uint32_t>(x);  // row 1: none
+  for (int x = 0; x < 80; ++x) b.Pixels[400 + x] = 1;      // row 2: 80 of 1, then 120 of 7
+  for (int x = 0; x < 200; x += 2) b.Pixels[600 + x] = 9;  // row 3: stripes
+  const std::vector<PlainRun> runs = PlainRunsOf(b);
+  ASSERT_EQ(runs.size(), 4u);
+  const auto text = [](const PlainRun& r) {
+    return std::to_string(r.From) + "-" + std::to_string(r.To) + ":" + std::to_string(r.Colour);
+  };
+  EXPECT_EQ(text(runs[0]), "0-200:7");
+  EXPECT_EQ(runs[1].To - runs[1].From, 0);
+  EXPECT_EQ(text(runs[2]), "80-200:7");
+  EXPECT_EQ(runs[3].To - runs[3].From, 0);
+}
+
 TEST(Presentation, FramesShowWhatThePlainCompositionShows) {
-  // A width that is no whole number of columns, and a small dense window.
-  const struct { int w, h; } sizes[] = {{397, 283}, {150, 100}};
+  // A width that is no whole number of columns, a small dense window, and
+  // one wider than the picture, whose rows end in a long stretch of black.
+  const struct { int w, h; } sizes[] = {{397, 283}, {150, 100}, {900, 90}};
   constexpr int kFrames = 300;
   for (const auto& z : sizes) {
     for (const FrameCase& c : kFrameCases) {
