@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -44,6 +43,15 @@ xcb_connection_t* ApplicationConnection() {
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                                  : nullptr;
   return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// The window's colour depth; 0 when there is no such window.
+int WindowDepth(xcb_connection_t* c, quint32 window) {
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  const int depth = geometry != nullptr ? geometry->depth : 0;
+  std::free(geometry);
+  return depth;
 }
 
 // Our pixels are 0xFFRRGGBB words in the machine's order: a depth the server
@@ -93,14 +101,11 @@ std::unique_ptr<HostWindow> HostWindow::Open(const HostRequest& request, QString
     reason = QStringLiteral("no usable window id was given");
     return nullptr;
   }
-  xcb_get_geometry_reply_t* geometry =
-      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-  if (geometry == nullptr) {
+  const int depth = WindowDepth(c, window);
+  if (depth == 0) {
     reason = QStringLiteral("there is no window 0x%1").arg(window, 0, 16);
     return nullptr;
   }
-  const int depth = geometry->depth;
-  std::free(geometry);
   if (!TakesOurPixels(c, depth)) {
     reason = QStringLiteral("window 0x%1 has a colour depth of %2; 24 or 32 is needed")
                  .arg(window, 0, 16)
@@ -125,10 +130,7 @@ std::unique_ptr<HostWindow> HostWindow::Cover(quint32 parent, QSize size) {
     std::free(error);
     return nullptr;
   }
-  xcb_get_geometry_reply_t* geometry =
-      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-  const int depth = geometry != nullptr ? geometry->depth : 0;
-  std::free(geometry);
+  const int depth = WindowDepth(c, window);
   if (!TakesOurPixels(c, depth)) {
     xcb_destroy_window(c, window);
     xcb_flush(c);
@@ -156,25 +158,27 @@ void HostWindow::Resize(QSize size) {
   xcb_flush(connection_);
 }
 
-bool HostWindow::ShareImage(int width, int height) {
-  if (shared_.Address != nullptr && shared_.Width >= width && shared_.Height >= height) return true;
-  if (sharingTried_ && !sharingWorks_) return false;
-  sharingTried_ = true;
+std::uint32_t* HostWindow::LendFrame(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  if (shared_.Address != nullptr && shared_.Width == width && shared_.Height == height) {
+    FinishPuts();
+    return static_cast<std::uint32_t*>(shared_.Address);
+  }
   DropSharedImage();
   // For a server that claims shared memory it cannot use, as Qt's own
   // QT_X11_NO_MITSHM does for its painting.
-  if (qEnvironmentVariableIsSet("VANTLUME_NO_MITSHM")) return false;
+  if (qEnvironmentVariableIsSet("VANTLUME_NO_MITSHM")) return nullptr;
   xcb_shm_query_version_reply_t* version =
       xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr);
-  if (version == nullptr) return false;
+  if (version == nullptr) return nullptr;
   std::free(version);
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) return false;
+  if (id < 0) return nullptr;
   void* address = shmat(id, nullptr, 0);
   if (address == reinterpret_cast<void*>(-1)) {
     shmctl(id, IPC_RMID, nullptr);
-    return false;
+    return nullptr;
   }
   const quint32 segment = xcb_generate_id(connection_);
   xcb_generic_error_t* error =
@@ -185,23 +189,10 @@ bool HostWindow::ShareImage(int width, int height) {
   if (error != nullptr) {
     std::free(error);
     shmdt(address);
-    return false;
+    return nullptr;
   }
   shared_ = SharedImage{address, segment, width, height};
-  sharingWorks_ = true;
-  return true;
-}
-
-std::uint32_t* HostWindow::LendFrame(int width, int height) {
-  if (width <= 0 || height <= 0) return nullptr;
-  if (lent_ && shared_.Width == width && shared_.Height == height) {
-    FinishPuts();
-    return static_cast<std::uint32_t*>(shared_.Address);
-  }
-  DropSharedImage();
-  sharingTried_ = false;
-  lent_ = ShareImage(width, height);
-  return lent_ ? static_cast<std::uint32_t*>(shared_.Address) : nullptr;
+  return static_cast<std::uint32_t*>(address);
 }
 
 void HostWindow::FinishPuts() {
@@ -213,29 +204,32 @@ void HostWindow::FinishPuts() {
 void HostWindow::DropSharedImage() {
   if (shared_.Address == nullptr) return;
   FinishPuts();
-  lent_ = false;
   xcb_shm_detach(connection_, shared_.Segment);
   xcb_flush(connection_);
   shmdt(shared_.Address);
   shared_ = SharedImage{};
 }
 
+void HostWindow::SetClip(const std::vector<xcb_rectangle_t>* rectangles) {
+  if (rectangles != nullptr) {
+    xcb_set_clip_rectangles(connection_, XCB_CLIP_ORDERING_UNSORTED, gc_, 0, 0,
+                            static_cast<std::uint32_t>(rectangles->size()), rectangles->data());
+  } else if (clipSet_) {
+    const quint32 none = XCB_NONE;
+    xcb_change_gc(connection_, gc_, XCB_GC_CLIP_MASK, &none);
+  }
+  clipSet_ = rectangles != nullptr;
+}
+
 void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vector<QRect>& areas) {
   if (xcb_connection_has_error(connection_) != 0) return;
   const QRect frameInWindow(-shiftX, -shiftY, frame.Width, frame.Height);
-  // The part of the window the frame reaches, from its top-left corner.
-  const QRect reach = frameInWindow & QRect(0, 0, frameInWindow.right() + 1, frameInWindow.bottom() + 1);
-  if (reach.isEmpty()) return;
   // A frame drawn in the memory we lent is read by the server where it is;
-  // any other goes through a shared image of the window's size, or the socket.
-  const bool inLent = lent_ && frame.Pixels.data() == shared_.Address &&
-                      frame.Width == shared_.Width && frame.Height == shared_.Height;
-  if (!inLent && (lent_ || !ShareImage(reach.right() + 1, reach.bottom() + 1))) {
-    if (clipSet_) {
-      const quint32 none = XCB_NONE;
-      xcb_change_gc(connection_, gc_, XCB_GC_CLIP_MASK, &none);
-      clipSet_ = false;
-    }
+  // any other goes through the socket.
+  const bool lent = shared_.Address != nullptr && frame.Pixels.data() == shared_.Address &&
+                    frame.Width == shared_.Width && frame.Height == shared_.Height;
+  if (!lent) {
+    SetClip(nullptr);
     for (const QRect& wanted : areas) {
       const QRect area = wanted & frameInWindow;
       if (!area.isEmpty()) PutThroughSocket(frame, shiftX, shiftY, area);
@@ -243,25 +237,11 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
     xcb_flush(connection_);
     return;
   }
-  // The server reads the shared image while it works through the puts: the
-  // last frame's must be done before this one writes over it. By now its
-  // answer is normally waiting already.
-  FinishPuts();
-  // Where window (0, 0) is in the shared image.
-  const int originX = inLent ? shiftX : 0;
-  const int originY = inLent ? shiftY : 0;
-  auto* image = static_cast<std::uint32_t*>(shared_.Address);
   clip_.clear();
   QRect bounds;
   for (const QRect& wanted : areas) {
-    const QRect area = wanted & reach;
+    const QRect area = wanted & frameInWindow;
     if (area.isEmpty()) continue;
-    for (int y = area.top(); !inLent && y <= area.bottom(); ++y) {
-      std::memcpy(image + static_cast<std::size_t>(y) * shared_.Width + area.left(),
-                  frame.Pixels.data() + static_cast<std::size_t>(y + shiftY) * frame.Width +
-                      (area.left() + shiftX),
-                  static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
-    }
     clip_.push_back(xcb_rectangle_t{static_cast<std::int16_t>(area.left()),
                                     static_cast<std::int16_t>(area.top()),
                                     static_cast<std::uint16_t>(area.width()),
@@ -272,20 +252,12 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
   // One put of the areas' bounds, cut to the areas themselves by the clip:
   // two requests a frame rather than one for every area.
   const bool clipped = clip_.size() > 1 && clip_.size() * sizeof(xcb_rectangle_t) < maxRequestBytes_;
-  if (clipped) {
-    xcb_set_clip_rectangles(connection_, XCB_CLIP_ORDERING_UNSORTED, gc_, 0, 0,
-                            static_cast<std::uint32_t>(clip_.size()), clip_.data());
-    clipSet_ = true;
-  } else if (clipSet_) {
-    const quint32 none = XCB_NONE;
-    xcb_change_gc(connection_, gc_, XCB_GC_CLIP_MASK, &none);
-    clipSet_ = false;
-  }
+  SetClip(clipped ? &clip_ : nullptr);
   const auto put = [&](const QRect& r) {
     xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(shared_.Width),
                       static_cast<std::uint16_t>(shared_.Height),
-                      static_cast<std::uint16_t>(r.left() + originX),
-                      static_cast<std::uint16_t>(r.top() + originY),
+                      static_cast<std::uint16_t>(r.left() + shiftX),
+                      static_cast<std::uint16_t>(r.top() + shiftY),
                       static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()),
                       static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
                       static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, 0,

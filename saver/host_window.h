@@ -62,15 +62,11 @@ class HostWindow {
   // lent memory may be drawn on again. Normally it has long since.
   void FinishPuts();
 
-  // Whether the frames go through shared memory.
-  bool Shared() const { return shared_.Address != nullptr; }
-
  private:
   HostWindow(xcb_connection_t* connection, quint32 window, bool own, int depth);
-  // A shared image of at least width x height, made or remade; false when
-  // the server cannot read our memory (another machine, no extension).
-  bool ShareImage(int width, int height);
   void DropSharedImage();
+  // Clips the puts to the rectangles, or not at all for null.
+  void SetClip(const std::vector<xcb_rectangle_t>* rectangles);
   void PutThroughSocket(const Bitmap& frame, int shiftX, int shiftY, const QRect& area);
 
   xcb_connection_t* connection_;
@@ -88,9 +84,6 @@ class HostWindow {
   } shared_;
   std::vector<xcb_rectangle_t> clip_;  // the areas of a put, reused
   bool clipSet_ = false;               // the GC clips to the last areas
-  bool lent_ = false;  // the shared image is a frame's own memory
-  bool sharingTried_ = false;
-  bool sharingWorks_ = false;
   // A request sent after the last frame's puts: once its reply is in, the
   // server has read the shared image and it may be written again.
   unsigned int lastPutsRead_ = 0;

@@ -26,6 +26,16 @@ void PrintTo(const Pictures& p, std::ostream* os) { *os << p.name; }
 
 class StartUp : public ::testing::TestWithParam<Pictures> {};
 
+// Runs start-up with the pictures of the folder; `err` gets what it printed.
+bool StartWithPicturesFrom(const QTemporaryDir& folder, Sprites& window, std::string& err) {
+  qputenv("VANTLUME_PICTURES", folder.path().toUtf8());
+  ::testing::internal::CaptureStderr();
+  const bool started = window.StartUp();
+  err = ::testing::internal::GetCapturedStderr();
+  qunsetenv("VANTLUME_PICTURES");
+  return started;
+}
+
 TEST_P(StartUp, FailsThreeTimesThenSaysSoOnceAndKeepsNoSurface) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -35,14 +45,11 @@ TEST_P(StartUp, FailsThreeTimesThenSaysSoOnceAndKeepsNoSurface) {
   if (GetParam().sheet) {
     ASSERT_TRUE(QFile::copy(":/sprites.png", folder.filePath("sprites.png")));
   }
-  qputenv("VANTLUME_PICTURES", folder.path().toUtf8());
 
   SettingsStore store;
   Sprites window(store, QString());
-  ::testing::internal::CaptureStderr();
-  const bool started = window.StartUp();
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  qunsetenv("VANTLUME_PICTURES");
+  std::string err;
+  const bool started = StartWithPicturesFrom(folder, window, err);
 
   EXPECT_FALSE(started);
   const std::string missing = folder.filePath(GetParam().background ? "sprites.png" : "background.png").toStdString();
@@ -63,13 +70,10 @@ TEST(StartUpWithPictures, FromTheFolderStartsAndMakesItsSurfaces) {
   QTemporaryDir folder;
   ASSERT_TRUE(QFile::copy(":/background.png", folder.filePath("background.png")));
   ASSERT_TRUE(QFile::copy(":/sprites.png", folder.filePath("sprites.png")));
-  qputenv("VANTLUME_PICTURES", folder.path().toUtf8());
   SettingsStore store;
   Sprites window(store, QString());
-  ::testing::internal::CaptureStderr();
-  const bool started = window.StartUp();
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  qunsetenv("VANTLUME_PICTURES");
+  std::string err;
+  const bool started = StartWithPicturesFrom(folder, window, err);
   EXPECT_TRUE(started) << err;
   EXPECT_EQ(err, "");
   EXPECT_GT(window.Scene().Surfaces.LiveContexts(), 0);
