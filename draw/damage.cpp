@@ -6,7 +6,27 @@ namespace vantlume {
 
 namespace {
 constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
-constexpr int kRowsAhead = 4;
+
+// Copies and fills of a damage run, which is mostly a sprite's width: short
+// enough that a call to memcpy costs more than the copy, and a multiple of
+// the column width but at the map's right edge.
+void CopyRun(std::uint32_t* __restrict to, const std::uint32_t* __restrict from, int n) {
+  if (n > 64) {
+    std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+    return;
+  }
+  for (; n >= 4; n -= 4, to += 4, from += 4) {
+    for (int i = 0; i < 4; ++i) to[i] = from[i];
+  }
+  for (int i = 0; i < n; ++i) to[i] = from[i];
+}
+
+void FillRun(std::uint32_t* to, std::uint32_t colour, int n) {
+  for (; n >= 4; n -= 4, to += 4) {
+    for (int i = 0; i < 4; ++i) to[i] = colour;
+  }
+  for (int i = 0; i < n; ++i) to[i] = colour;
+}
 
 // Bits lo to hi of a word, both inclusive.
 std::uint64_t BitsFromTo(int lo, int hi) { return (kAllBits << lo) & (kAllBits >> (63 - hi)); }
@@ -196,16 +216,8 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
     x1 = std::min(x1, width);
     std::uint32_t* to = dst->Pixels.data() + static_cast<std::size_t>(y) * dst->Width + x0;
     const std::uint32_t* from = src->Pixels.data() + static_cast<std::size_t>(y) * src->Width + x0;
-    // Rows lie far apart, each likely out of the cache, and the marks of a
-    // row mostly go on in the rows below: ask for those a few rows ahead.
-    if (y + kRowsAhead < height) {
-      for (int x = 0; x < x1 - x0; x += 16) {
-        __builtin_prefetch(to + kRowsAhead * dst->Width + x, 1);
-        __builtin_prefetch(from + kRowsAhead * src->Width + x, 0);
-      }
-    }
     const auto copy = [&](int a, int b) {
-      if (a < b) std::memcpy(to + (a - x0), from + (a - x0), static_cast<std::size_t>(b - a) * sizeof(std::uint32_t));
+      if (a < b) CopyRun(to + (a - x0), from + (a - x0), b - a);
     };
     const PlainRun* run = plain != nullptr && static_cast<std::size_t>(y) < plain->size()
                               ? &(*plain)[static_cast<std::size_t>(y)]
@@ -217,7 +229,7 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
       return;
     }
     copy(x0, f0);
-    std::fill(to + (f0 - x0), to + (f1 - x0), run->Colour);
+    FillRun(to + (f0 - x0), run->Colour, f1 - f0);
     copy(f1, x1);
   });
 }
