@@ -5,6 +5,9 @@
 // decides how much a frame copies.
 
 #include <benchmark/benchmark.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QImage>
 #include <cstring>
@@ -83,7 +86,24 @@ bool UseSaverSheet(SceneState& s) {
   return true;
 }
 
-void Frame(benchmark::State& state, FrameCase c, Size z) {
+// Takes the frame's surfaces out of every cache, as the time between two
+// frames of the running saver does.
+void Evict(SceneState& s) {
+  for (vantlume::SurfaceHandle h : {s.PicbackDC, s.BackDC, s.BgDC}) {
+    const vantlume::Bitmap* b = s.Surfaces.Target(h);
+    if (b == nullptr) continue;
+#if defined(__SSE2__)
+    const char* p = reinterpret_cast<const char*>(b->Pixels.data());
+    const std::size_t n = b->Pixels.size() * sizeof(std::uint32_t);
+    for (std::size_t i = 0; i < n; i += 64) _mm_clflush(p + i);
+#endif
+  }
+#if defined(__SSE2__)
+  _mm_mfence();
+#endif
+}
+
+void Frame(benchmark::State& state, FrameCase c, Size z, bool cold) {
   SceneFixture f(z.w, z.h);
   if (!UseSaverSheet(f.s)) {
     state.SkipWithError("cannot read the sprite sheet " VANTLUME_SPRITE_SHEET);
@@ -102,7 +122,38 @@ void Frame(benchmark::State& state, FrameCase c, Size z) {
   f.s.AdaptiveOn = 0;
   f.s.ElementCount = 200;
   for (int n = 0; n < kWarmUpFrames; ++n) c.step(f.s);
-  for (auto _ : state) c.step(f.s);
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      Evict(f.s);
+      state.ResumeTiming();
+    }
+    c.step(f.s);
+  }
+  // What a frame touches, averaged over frames run after the timing: the
+  // pixels its sprites changed (put back at the next frame), those of the
+  // last frame's and this one's together, and the rectangles handed to the
+  // window for them.
+  constexpr int kCounted = 100;
+  double drawn = 0, changed = 0, shown = 0, areas = 0;
+  const auto count = [](const vantlume::DamageMap& map) {
+    double n = 0;
+    if (!map.All()) map.ForEachRun([&](int, int x0, int x1) { n += x1 - x0; });
+    return n;
+  };
+  for (int n = 0; n < kCounted; ++n) {
+    vantlume::DamageMap both = f.s.Unshown;
+    c.step(f.s);
+    both.Add(f.s.Unshown);
+    drawn += count(f.s.Unshown);
+    changed += count(both);
+    for (const vantlume::Rect16& r : f.s.PresentedAreas) shown += double(r.Width) * r.Height;
+    areas += static_cast<double>(f.s.PresentedAreas.size());
+  }
+  state.counters["drawn_px"] = drawn / kCounted;
+  state.counters["changed_px"] = changed / kCounted;
+  state.counters["shown_px"] = shown / kCounted;
+  state.counters["areas"] = areas / kCounted;
 }
 
 const bool kRegistered = [] {
@@ -113,9 +164,16 @@ const bool kRegistered = [] {
   for (const FrameCase& c : kCases) {
     for (Size z : kSizes) {
       benchmark::RegisterBenchmark(
-          ("Frame/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z)
+          ("Frame/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z, false)
           ->Unit(benchmark::kMicrosecond);
     }
+  }
+  // A frame whose surfaces come from memory, as in the running saver.
+  for (const FrameCase& c : kCases) {
+    const Size z = kSizes[0];
+    benchmark::RegisterBenchmark(
+        ("FrameFromMemory/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z, true)
+        ->Unit(benchmark::kMicrosecond);
   }
   return true;
 }();
