@@ -87,19 +87,19 @@ bool UseSaverSheet(SceneState& s) {
 }
 
 // Takes the frame's surfaces out of every cache, as the time between two
-// frames of the running saver does.
+// frames of the running saver does. Elsewhere than x86 it leaves them be.
 void Evict(SceneState& s) {
+#if defined(__SSE2__)
   for (vantlume::SurfaceHandle h : {s.PicbackDC, s.BackDC, s.BgDC}) {
     const vantlume::Bitmap* b = s.Surfaces.Target(h);
     if (b == nullptr) continue;
-#if defined(__SSE2__)
     const char* p = reinterpret_cast<const char*>(b->Pixels.data());
     const std::size_t n = b->Pixels.size() * sizeof(std::uint32_t);
     for (std::size_t i = 0; i < n; i += 64) _mm_clflush(p + i);
-#endif
   }
-#if defined(__SSE2__)
   _mm_mfence();
+#else
+  (void)s;
 #endif
 }
 
