@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "settings/settings_store.h"
+#include "qt/settings_store.h"
 
 namespace {
 

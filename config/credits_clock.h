@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "saver/frame_clock.h"
+#include "qt/frame_clock.h"
 
 namespace vantlume {
 

@@ -17,8 +17,8 @@
 #include "config/picture_box.h"
 #include "config/twips.h"
 #include "settings/readers.h"
-#include "settings/settings_store.h"
-#include "sim/rounding.h"
+#include "qt/settings_store.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 

@@ -8,7 +8,7 @@
 
 #include "config/credits_clock.h"
 #include "config/links.h"
-#include "sim/services.h"
+#include "base/services.h"
 
 class QCheckBox;
 class QComboBox;

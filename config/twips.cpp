@@ -1,6 +1,6 @@
 #include "config/twips.h"
 
-#include "sim/rounding.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 

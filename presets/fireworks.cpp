@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "draw/buffers.h"
-#include "draw/sprite.h"
+#include "scene/buffers.h"
+#include "scene/sprite.h"
 #include "settings/readers.h"
-#include "sim/rounding.h"
+#include "base/rounding.h"
 #include "sim/standard_frame.h"
 
 namespace vantlume {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/sprite.h"
+#include "scene/sprite.h"
 #include "sim/edges.h"
-#include "sim/rounding.h"
+#include "base/rounding.h"
 #include "sim/standard_frame.h"
 
 namespace vantlume {

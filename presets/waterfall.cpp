@@ -1,6 +1,6 @@
 #include "presets/waterfall.h"
 
-#include "draw/sprite.h"
+#include "scene/sprite.h"
 #include "sim/gravity.h"
 #include "sim/standard_frame.h"
 

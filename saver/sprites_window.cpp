@@ -11,14 +11,14 @@
 #include <stdexcept>
 #include <xcb/xcb.h>
 
-#include "draw/buffers.h"
-#include "draw/sprite.h"
+#include "scene/buffers.h"
+#include "scene/sprite.h"
 #include "presets/fireworks.h"
 #include "presets/follow_leader.h"
 #include "presets/waterfall.h"
-#include "saver/time_of_day.h"
+#include "qt/time_of_day.h"
 #include "settings/readers.h"
-#include "sim/rounding.h"
+#include "base/rounding.h"
 #include "sim/standard_frame.h"
 
 namespace vantlume {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "saver/black_screen.h"
-#include "saver/frame_clock.h"
-#include "saver/host_window.h"
-#include "settings/settings_store.h"
-#include "sim/scene_state.h"
+#include "qt/frame_clock.h"
+#include "present/x11_window.h"
+#include "qt/settings_store.h"
+#include "scene/scene_state.h"
 
 namespace vantlume {
 

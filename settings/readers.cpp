@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "sim/rounding.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/scene_state.h"
+#include "scene/scene_state.h"
 
 namespace vantlume {
 

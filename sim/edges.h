@@ -1,5 +1,5 @@
 #pragma once
-#include "sim/scene_state.h"
+#include "scene/scene_state.h"
 
 namespace vantlume {
 

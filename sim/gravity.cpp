@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "sim/rounding.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "draw/buffers.h"
-#include "draw/mirrors.h"
-#include "draw/sprite.h"
+#include "scene/buffers.h"
+#include "scene/mirrors.h"
+#include "scene/sprite.h"
 #include "sim/edges.h"
 #include "sim/gravity.h"
 

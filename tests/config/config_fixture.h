@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "config/frm_config.h"
-#include "settings/settings_store.h"
+#include "qt/settings_store.h"
 
 namespace vantlume {
 

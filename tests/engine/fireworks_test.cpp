@@ -9,7 +9,7 @@
 #include "presets/fireworks.h"
 #include "scene_fixture.h"
 #include "settings/readers.h"
-#include "sim/rounding.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 namespace {

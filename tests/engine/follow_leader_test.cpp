@@ -5,7 +5,7 @@
 #include "presets/follow_leader.h"
 #include "scene_fixture.h"
 #include "settings/readers.h"
-#include "sim/rounding.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "draw/mirrors.h"
+#include "scene/mirrors.h"
 #include "scene_fixture.h"
 
 namespace vantlume {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sim/rounding.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 namespace {

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "draw/buffers.h"
-#include "draw/sprite.h"
+#include "scene/buffers.h"
+#include "scene/sprite.h"
 #include "presets/fireworks.h"
 #include "presets/follow_leader.h"
 #include "presets/waterfall.h"
-#include "sim/scene_state.h"
+#include "scene/scene_state.h"
 #include "sim/standard_frame.h"
 
 namespace vantlume::test {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "saver/sprites_window.h"
-#include "settings/settings_store.h"
+#include "qt/settings_store.h"
 
 namespace vantlume {
 namespace {

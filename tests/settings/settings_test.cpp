@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "settings/readers.h"
-#include "settings/settings_store.h"
+#include "qt/settings_store.h"
 
 namespace vantlume {
 namespace {

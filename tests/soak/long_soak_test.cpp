@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "scene_fixture.h"
-#include "sim/rounding.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 namespace {

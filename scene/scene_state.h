@@ -12,7 +12,7 @@
 #include "draw/memcode.h"
 #include "draw/sprite_record.h"
 #include "draw/surface.h"
-#include "sim/services.h"
+#include "base/services.h"
 
 namespace vantlume {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/scene_state.h"
+#include "scene/scene_state.h"
 
 namespace vantlume {
 

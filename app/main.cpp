@@ -15,9 +15,9 @@
 #endif
 
 #include "config/frm_config.h"
-#include "saver/command_line.h"
+#include "qt/command_line.h"
 #include "saver/sprites_window.h"
-#include "settings/settings_store.h"
+#include "qt/settings_store.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "draw/buffers.h"
+#include "scene/buffers.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "sim/rounding.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 

@@ -1,4 +1,4 @@
-#include "saver/time_of_day.h"
+#include "qt/time_of_day.h"
 
 #include <QTime>
 

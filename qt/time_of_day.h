@@ -1,5 +1,5 @@
 #pragma once
-#include "sim/services.h"
+#include "base/services.h"
 
 namespace vantlume {
 

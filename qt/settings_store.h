@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QTimer>
 
-#include "sim/services.h"
+#include "base/services.h"
 
 namespace vantlume {
 

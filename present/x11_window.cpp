@@ -1,4 +1,4 @@
-#include "saver/host_window.h"
+#include "present/x11_window.h"
 
 #include <QGuiApplication>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "sim/rounding.h"
+#include "base/rounding.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "saver/frame_clock.h"
+#include "qt/frame_clock.h"
 
 #include <algorithm>
 #include <cmath>

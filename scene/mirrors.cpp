@@ -1,10 +1,10 @@
-#include "draw/mirrors.h"
+#include "scene/mirrors.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "draw/sprite.h"
-#include "sim/rounding.h"
+#include "scene/sprite.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 

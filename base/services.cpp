@@ -1,4 +1,4 @@
-#include "sim/services.h"
+#include "base/services.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "saver/command_line.h"
+#include "qt/command_line.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 // ReferenceComposition asks for it, the frame draws into the back buffer and
 // ends with whole copies instead.
 
-#include "sim/scene_state.h"
+#include "scene/scene_state.h"
 
 namespace vantlume {
 

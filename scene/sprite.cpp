@@ -1,9 +1,9 @@
-#include "draw/sprite.h"
+#include "scene/sprite.h"
 
 #include <algorithm>
 
-#include "draw/buffers.h"
-#include "sim/rounding.h"
+#include "scene/buffers.h"
+#include "base/rounding.h"
 
 namespace vantlume {
 

@@ -1,4 +1,4 @@
-#include "settings/settings_store.h"
+#include "qt/settings_store.h"
 
 #include <QCoreApplication>
 #include <QStringList>
