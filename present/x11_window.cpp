@@ -1,5 +1,6 @@
 #include "present/x11_window.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
 #include <bit>
@@ -10,33 +11,6 @@
 #include <xcb/xcb.h>
 
 namespace vantlume {
-
-std::optional<HostRequest> HostRequestFrom(const QStringList& arguments,
-                                           const QByteArray& xscreensaverWindow) {
-  const auto parseId = [](const QString& text) -> std::optional<quint32> {
-    bool ok = false;
-    const qulonglong id = text.trimmed().toULongLong(&ok, 0);  // base 0: 0x hex or decimal
-    if (!ok || id == 0 || id > 0xFFFFFFFFull) return std::nullopt;
-    return static_cast<quint32>(id);
-  };
-  for (int i = 0; i < arguments.size(); ++i) {
-    const QString& arg = arguments[i];
-    if (arg == QLatin1String("-window-id") || arg == QLatin1String("--window-id")) {
-      if (i + 1 < arguments.size()) {
-        if (const auto id = parseId(arguments[i + 1])) return HostRequest{false, *id};
-      }
-      return HostRequest{false, 0};  // named but unusable: Open says why
-    }
-  }
-  if (!xscreensaverWindow.isEmpty()) {
-    const auto id = parseId(QString::fromLatin1(xscreensaverWindow));
-    return HostRequest{false, id.value_or(0)};
-  }
-  if (arguments.contains(QLatin1String("-root")) || arguments.contains(QLatin1String("--root"))) {
-    return HostRequest{true, 0};
-  }
-  return std::nullopt;
-}
 
 namespace {
 xcb_connection_t* ApplicationConnection() {
@@ -68,7 +42,7 @@ bool TakesOurPixels(xcb_connection_t* c, int depth) {
 }
 }  // namespace
 
-HostWindow::HostWindow(xcb_connection_t* connection, quint32 window, bool own, int depth)
+X11Window::X11Window(xcb_connection_t* connection, quint32 window, bool own, int depth)
     : connection_(connection), window_(window), own_(own), depth_(depth) {
   gc_ = xcb_generate_id(connection_);
   const quint32 noExposures = 0;
@@ -76,9 +50,10 @@ HostWindow::HostWindow(xcb_connection_t* connection, quint32 window, bool own, i
   // Requests are counted in 4-byte units; keep well under the server's cap.
   maxRequestBytes_ = std::max<std::size_t>(
       64 * 1024, static_cast<std::size_t>(xcb_get_maximum_request_length(connection_)) * 4 / 2);
+  QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-HostWindow::~HostWindow() {
+X11Window::~X11Window() {
   if (xcb_connection_has_error(connection_) == 0) {
     DropSharedImage();
     xcb_free_gc(connection_, gc_);
@@ -89,7 +64,7 @@ HostWindow::~HostWindow() {
   }
 }
 
-std::unique_ptr<HostWindow> HostWindow::Open(const HostRequest& request, QString& reason) {
+std::unique_ptr<X11Window> X11Window::Open(const HostRequest& request, QString& reason) {
   xcb_connection_t* c = ApplicationConnection();
   if (c == nullptr) {
     reason = QStringLiteral("drawing into a host window needs an X display");
@@ -112,10 +87,10 @@ std::unique_ptr<HostWindow> HostWindow::Open(const HostRequest& request, QString
                  .arg(depth);
     return nullptr;
   }
-  return std::unique_ptr<HostWindow>(new HostWindow(c, window, false, depth));
+  return std::unique_ptr<X11Window>(new X11Window(c, window, false, depth));
 }
 
-std::unique_ptr<HostWindow> HostWindow::Cover(quint32 parent, QSize size) {
+std::unique_ptr<X11Window> X11Window::Cover(quint32 parent, QSize size) {
   xcb_connection_t* c = ApplicationConnection();
   if (c == nullptr || parent == 0 || size.isEmpty()) return nullptr;
   const quint32 window = xcb_generate_id(c);
@@ -138,10 +113,10 @@ std::unique_ptr<HostWindow> HostWindow::Cover(quint32 parent, QSize size) {
   }
   xcb_map_window(c, window);
   xcb_flush(c);
-  return std::unique_ptr<HostWindow>(new HostWindow(c, window, true, depth));
+  return std::unique_ptr<X11Window>(new X11Window(c, window, true, depth));
 }
 
-QSize HostWindow::Size() const {
+QSize X11Window::Size() const {
   xcb_get_geometry_reply_t* geometry =
       xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr);
   if (geometry == nullptr) return {};
@@ -150,7 +125,7 @@ QSize HostWindow::Size() const {
   return size;
 }
 
-void HostWindow::Resize(QSize size) {
+void X11Window::Resize(QSize size) {
   if (!own_ || size.isEmpty()) return;
   const quint32 values[] = {static_cast<quint32>(size.width()), static_cast<quint32>(size.height())};
   xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
@@ -158,10 +133,10 @@ void HostWindow::Resize(QSize size) {
   xcb_flush(connection_);
 }
 
-std::uint32_t* HostWindow::LendFrame(int width, int height) {
+std::uint32_t* X11Window::LendFrame(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   if (shared_.Address != nullptr && shared_.Width == width && shared_.Height == height) {
-    FinishPuts();
+    FinishShow();
     return static_cast<std::uint32_t*>(shared_.Address);
   }
   DropSharedImage();
@@ -195,22 +170,22 @@ std::uint32_t* HostWindow::LendFrame(int width, int height) {
   return static_cast<std::uint32_t*>(address);
 }
 
-void HostWindow::FinishPuts() {
+void X11Window::FinishShow() {
   if (!waitingForPuts_) return;
   std::free(xcb_get_input_focus_reply(connection_, {lastPutsRead_}, nullptr));
   waitingForPuts_ = false;
 }
 
-void HostWindow::DropSharedImage() {
+void X11Window::DropSharedImage() {
   if (shared_.Address == nullptr) return;
-  FinishPuts();
+  FinishShow();
   xcb_shm_detach(connection_, shared_.Segment);
   xcb_flush(connection_);
   shmdt(shared_.Address);
   shared_ = SharedImage{};
 }
 
-void HostWindow::SetClip(const std::vector<xcb_rectangle_t>* rectangles) {
+void X11Window::SetClip(const std::vector<xcb_rectangle_t>* rectangles) {
   if (rectangles != nullptr) {
     xcb_set_clip_rectangles(connection_, XCB_CLIP_ORDERING_UNSORTED, gc_, 0, 0,
                             static_cast<std::uint32_t>(rectangles->size()), rectangles->data());
@@ -221,8 +196,12 @@ void HostWindow::SetClip(const std::vector<xcb_rectangle_t>* rectangles) {
   clipSet_ = rectangles != nullptr;
 }
 
-void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vector<QRect>& areas) {
+void X11Window::Show(const Bitmap& frame, QPoint shift, const std::vector<QRect>& areas) {
+  shown_ = &frame;
+  shift_ = shift;
   if (xcb_connection_has_error(connection_) != 0) return;
+  const int shiftX = shift.x();
+  const int shiftY = shift.y();
   const QRect frameInWindow(-shiftX, -shiftY, frame.Width, frame.Height);
   // A frame drawn in the memory we lent is read by the server where it is;
   // any other goes through the socket.
@@ -232,7 +211,7 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
     SetClip(nullptr);
     for (const QRect& wanted : areas) {
       const QRect area = wanted & frameInWindow;
-      if (!area.isEmpty()) PutThroughSocket(frame, shiftX, shiftY, area);
+      if (!area.isEmpty()) PutThroughSocket(frame, shift, area);
     }
     xcb_flush(connection_);
     return;
@@ -273,7 +252,9 @@ void HostWindow::Put(const Bitmap& frame, int shiftX, int shiftY, const std::vec
   xcb_flush(connection_);
 }
 
-void HostWindow::PutThroughSocket(const Bitmap& frame, int shiftX, int shiftY, const QRect& area) {
+void X11Window::PutThroughSocket(const Bitmap& frame, QPoint shift, const QRect& area) {
+  const int shiftX = shift.x();
+  const int shiftY = shift.y();
   // Rows of a band go in one request each, as many as the server takes.
   const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
   const int bandRows = static_cast<int>(std::max<std::size_t>(1, maxRequestBytes_ / rowBytes));
@@ -297,6 +278,18 @@ void HostWindow::PutThroughSocket(const Bitmap& frame, int shiftX, int shiftY, c
                   static_cast<std::uint8_t>(depth_), static_cast<std::uint32_t>(rowBytes * rows),
                   data);
   }
+}
+
+bool X11Window::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (!own_ || eventType != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
+  const auto* expose = static_cast<const xcb_expose_event_t*>(message);
+  if (expose->window != window_) return false;
+  if (shown_ != nullptr) {
+    Show(*shown_, shift_, {QRect(expose->x, expose->y, expose->width, expose->height)});
+  }
+  return true;
 }
 
 }  // namespace vantlume

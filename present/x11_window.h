@@ -4,70 +4,60 @@
 // our own laid over the saver window. Each frame hands the server only the
 // rectangles that changed, through shared memory when the server offers it.
 
+#include <QAbstractNativeEventFilter>
 #include <QRect>
 #include <QSize>
-#include <QStringList>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "draw/surface.h"
+#include "present/presenter.h"
 
 struct xcb_connection_t;
 struct xcb_rectangle_t;
 
 namespace vantlume {
 
-// The window a host asks us to draw into: "-window-id ID" (decimal or 0x
-// hex), $XSCREENSAVER_WINDOW, or "-root" (the root window, id 0 here until
-// the display is open). Nothing when the command line names no host window.
-struct HostRequest {
-  bool Root = false;
-  quint32 Window = 0;
-};
-std::optional<HostRequest> HostRequestFrom(const QStringList& arguments,
-                                           const QByteArray& xscreensaverWindow);
-
-class HostWindow {
+class X11Window final : public Presenter, public QAbstractNativeEventFilter {
  public:
   // Opens the host's window over the application's X connection; null and
   // a one-line reason when there is no such window or no X display.
-  static std::unique_ptr<HostWindow> Open(const HostRequest& request, QString& reason);
+  static std::unique_ptr<X11Window> Open(const HostRequest& request, QString& reason);
   // Makes a window of our own of the given size at the top-left corner of
   // `parent`, over everything the toolkit paints there. It takes no input,
   // so the pointer's moves reach the parent, and shows the parent's pointer.
   // Null when there is no X display or the server refuses.
-  static std::unique_ptr<HostWindow> Cover(quint32 parent, QSize size);
+  static std::unique_ptr<X11Window> Cover(quint32 parent, QSize size);
 
-  ~HostWindow();
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
+  ~X11Window() override;
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
 
-  quint32 Id() const { return window_; }
   // The window's size now, asked of the server; empty when it has gone.
-  QSize Size() const;
+  QSize Size() const override;
   // Gives a window of our own a new size.
-  void Resize(QSize size);
+  void Resize(QSize size) override;
 
-  // Puts the parts of the frame (0xFFRRGGBB, frameWidth wide) that fall in
-  // the given areas into the window, the frame's (shiftX, shiftY) at the
-  // window's top-left corner.
-  void Put(const Bitmap& frame, int shiftX, int shiftY, const std::vector<QRect>& areas);
+  // Puts the parts of the frame (0xFFRRGGBB) that fall in the given areas
+  // into the window.
+  void Show(const Bitmap& frame, QPoint shift, const std::vector<QRect>& areas) override;
+  void Forget() override { shown_ = nullptr; }
 
-  // Memory for a frame of width x height that the server reads directly,
-  // so a frame drawn there is put without a copy; null when the server
-  // cannot share our memory. Valid until the next call or the destruction.
-  std::uint32_t* LendFrame(int width, int height);
-  // Waits until the server has read what the last Put handed it, so the
+  // A frame drawn in memory lent here is put without a copy. Valid until
+  // the next call or the destruction.
+  std::uint32_t* LendFrame(int width, int height) override;
+  // Waits until the server has read what the last Show handed it, so the
   // lent memory may be drawn on again. Normally it has long since.
-  void FinishPuts();
+  void FinishShow() override;
+
+  // Puts back at once what the server says is exposed of our own window.
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
-  HostWindow(xcb_connection_t* connection, quint32 window, bool own, int depth);
+  X11Window(xcb_connection_t* connection, quint32 window, bool own, int depth);
   void DropSharedImage();
   // Clips the puts to the rectangles, or not at all for null.
   void SetClip(const std::vector<xcb_rectangle_t>* rectangles);
-  void PutThroughSocket(const Bitmap& frame, int shiftX, int shiftY, const QRect& area);
+  void PutThroughSocket(const Bitmap& frame, QPoint shift, const QRect& area);
 
   xcb_connection_t* connection_;
   quint32 window_;
@@ -76,6 +66,10 @@ class HostWindow {
   int depth_;
   std::size_t maxRequestBytes_;
   std::vector<std::uint32_t> band_;  // rows of a narrow area, reused
+
+  // The frame handed on last, what exposures are put back from.
+  const Bitmap* shown_ = nullptr;
+  QPoint shift_;
 
   struct SharedImage {
     void* Address = nullptr;

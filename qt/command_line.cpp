@@ -35,4 +35,31 @@ QStringList WithoutToolkitOptions(int argc, char** argv) {
   return rest;
 }
 
+std::optional<HostRequest> HostRequestFrom(const QStringList& arguments,
+                                           const QByteArray& xscreensaverWindow) {
+  const auto parseId = [](const QString& text) -> std::optional<quint32> {
+    bool ok = false;
+    const qulonglong id = text.trimmed().toULongLong(&ok, 0);  // base 0: 0x hex or decimal
+    if (!ok || id == 0 || id > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<quint32>(id);
+  };
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (arg == QLatin1String("-window-id") || arg == QLatin1String("--window-id")) {
+      if (i + 1 < arguments.size()) {
+        if (const auto id = parseId(arguments[i + 1])) return HostRequest{false, *id};
+      }
+      return HostRequest{false, 0};  // named but unusable: opening it says why
+    }
+  }
+  if (!xscreensaverWindow.isEmpty()) {
+    const auto id = parseId(QString::fromLatin1(xscreensaverWindow));
+    return HostRequest{false, id.value_or(0)};
+  }
+  if (arguments.contains(QLatin1String("-root")) || arguments.contains(QLatin1String("--root"))) {
+    return HostRequest{true, 0};
+  }
+  return std::nullopt;
+}
+
 }  // namespace vantlume

@@ -1,6 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vantlume {
 
@@ -15,5 +17,16 @@ QString CommandLine(const QStringList& argumentsAfterName);
 // -display NAME) are taken out, for a look at the switch before any
 // connection to the display is made.
 QStringList WithoutToolkitOptions(int argc, char** argv);
+
+// The window a screen-saver host asks us to draw into: "-window-id ID"
+// (decimal or 0x hex), $XSCREENSAVER_WINDOW, or "-root" (the root window, id
+// 0 here until the display is open). Nothing when the command line names no
+// host window.
+struct HostRequest {
+  bool Root = false;
+  quint32 Window = 0;
+};
+std::optional<HostRequest> HostRequestFrom(const QStringList& arguments,
+                                           const QByteArray& xscreensaverWindow);
 
 }  // namespace vantlume

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
-#include <xcb/xcb.h>
 
 #include "scene/buffers.h"
 #include "scene/sprite.h"
@@ -69,11 +68,7 @@ Sprites::Sprites(SettingsStore& store, QString commandHead, std::optional<HostRe
   scene_.CommandHead = commandHead.toStdString();
   scene_.Clock = std::make_unique<LocalTimeOfDay>();
   scene_.Settings = &store_;
-  // On X the frames go into a window of our own over this one (see
-  // TakeView), so the toolkit keeps no full-screen picture for it.
-  if (!hostRequest_ && QGuiApplication::platformName() == QLatin1String("xcb")) {
-    setAttribute(Qt::WA_PaintOnScreen);
-  }
+  if (!hostRequest_) PrepareWindow(*this);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
@@ -81,7 +76,6 @@ Sprites::Sprites(SettingsStore& store, QString commandHead, std::optional<HostRe
   imageClock_.setInterval(65535);
   connect(&imageClock_, &QTimer::timeout, this, &Sprites::OnImageTick);
   imageClock_.start();
-  QCoreApplication::instance()->installNativeEventFilter(this);
   hostSizeClock_.setInterval(1000);
   connect(&hostSizeClock_, &QTimer::timeout, this, &Sprites::FollowHostSize);
 }
@@ -130,10 +124,8 @@ void Sprites::RunStartUp() {
   }
   // Frames are drawn on it: in memory the display server reads them from
   // where it can, so they reach the screen without a copy.
-  HostWindow* direct = Direct();
-  scene_.PicbackDC = MakeSurface(
-      scene_.Surfaces, picback,
-      direct != nullptr ? direct->LendFrame(picback.width(), picback.height()) : nullptr);
+  scene_.PicbackDC = MakeSurface(scene_.Surfaces, picback,
+                                 presenter_->LendFrame(picback.width(), picback.height()));
 
   const QImage sheet = LoadPicture(PicturePath("sprites.png"));
   scene_.PicspriteDC = MakeSurface(scene_.Surfaces, sheet);
@@ -147,15 +139,8 @@ void Sprites::RunStartUp() {
   BuildBuffers(scene_);
   RestoreBackground(scene_);
   PresentFrame(scene_);
-  const Bitmap* shown = scene_.Surfaces.Target(scene_.PicbackDC);
-  presented_ = QImage(reinterpret_cast<const uchar*>(shown->Pixels.data()), shown->Width,
-                      shown->Height, QImage::Format_RGB32);
-  presented_.setDevicePixelRatio(pixelRatio_);
-  if (HostWindow* direct = Direct()) {
-    direct->Put(*shown, kShiftX, kShiftY, {QRect(0, 0, width, height)});
-  } else {
-    update();
-  }
+  presenter_->Show(*scene_.Surfaces.Target(scene_.PicbackDC), QPoint(kShiftX, kShiftY),
+                   {QRect(0, 0, width, height)});
 
   const QScreen* screen = QGuiApplication::primaryScreen();
   frameClock_.Start(screen != nullptr ? screen->refreshRate() : 0);
@@ -165,13 +150,13 @@ void Sprites::TakeView() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) throw std::runtime_error("no screen to show the saver on");
   if (hostRequest_) {
-    if (!host_) {
+    if (!presenter_) {
       QString reason;
-      host_ = HostWindow::Open(*hostRequest_, reason);
-      if (!host_) throw std::runtime_error(reason.toStdString());
+      presenter_ = PresentIntoHost(*hostRequest_, reason);
+      if (!presenter_) throw std::runtime_error(reason.toStdString());
       hostSizeClock_.start();
     }
-    const QSize size = host_->Size();
+    const QSize size = presenter_->Size();
     if (size.isEmpty()) throw std::runtime_error("the host's window has gone");
     pixelRatio_ = 1;
     scene_.ViewWidth = size.width();
@@ -184,17 +169,11 @@ void Sprites::TakeView() {
     pixelRatio_ = devicePixelRatioF();
     scene_.ViewWidth = std::round(width() * pixelRatio_);
     scene_.ViewHeight = std::round(height() * pixelRatio_);
-    // The toolkit's painting would copy every frame once more into a
-    // picture of its own before the server gets it: on X the frames go into
-    // our own window over this one instead.
     const QSize view(static_cast<int>(scene_.ViewWidth), static_cast<int>(scene_.ViewHeight));
-    if (cover_) {
-      cover_->Resize(view);
-    } else if (testAttribute(Qt::WA_PaintOnScreen)) {
-      cover_ = HostWindow::Cover(static_cast<quint32>(winId()), view);
-      // A display whose pixels we cannot hand over as they are: the
-      // toolkit paints the frames after all.
-      if (!cover_) setAttribute(Qt::WA_PaintOnScreen, false);
+    if (presenter_) {
+      presenter_->Resize(view);
+    } else {
+      presenter_ = PresentOnWindow(*this, view);
     }
     if (blackScreens_.empty()) {
       for (QScreen* other : QGuiApplication::screens()) {
@@ -209,8 +188,8 @@ void Sprites::TakeView() {
 }
 
 void Sprites::FollowHostSize() {
-  if (!host_ || ended_) return;
-  const QSize size = host_->Size();
+  if (!hostRequest_ || !presenter_ || ended_) return;
+  const QSize size = presenter_->Size();
   if (size.isEmpty()) {
     End(0);  // the host took its window away: nothing left to draw on
     return;
@@ -220,24 +199,18 @@ void Sprites::FollowHostSize() {
   }
 }
 
-HostWindow* Sprites::Direct() const { return host_ ? host_.get() : cover_.get(); }
-
 void Sprites::ShowPresented() {
-  if (HostWindow* direct = Direct()) {
-    const Bitmap* shown = scene_.Surfaces.Target(scene_.PicbackDC);
-    if (shown == nullptr) return;
-    presentedAreas_.clear();
-    for (const Rect16& r : scene_.PresentedAreas) {
-      presentedAreas_.emplace_back(r.Left - kShiftX, r.Top - kShiftY, r.Width, r.Height);
-    }
-    direct->Put(*shown, kShiftX, kShiftY, presentedAreas_);
-  } else {
-    update(PresentedRegion());
+  const Bitmap* shown = scene_.Surfaces.Target(scene_.PicbackDC);
+  if (shown == nullptr || !presenter_) return;
+  presentedAreas_.clear();
+  for (const Rect16& r : scene_.PresentedAreas) {
+    presentedAreas_.emplace_back(r.Left - kShiftX, r.Top - kShiftY, r.Width, r.Height);
   }
+  presenter_->Show(*shown, QPoint(kShiftX, kShiftY), presentedAreas_);
 }
 
 void Sprites::ReleaseSurfaces() {
-  presented_ = QImage();
+  if (presenter_) presenter_->Forget();
   ReleaseMemDCs(scene_.Surfaces, scene_.Mem);
   scene_.BgDC = scene_.BackDC = 0;
   for (SurfaceHandle* box : {&scene_.PicbackDC, &scene_.PicspriteDC, &scene_.PicmaskDC}) {
@@ -253,7 +226,7 @@ void Sprites::OnFrameTick() {
   const std::uint64_t presentedBefore = scene_.Presented;
   // The server may still be reading the last frame from the memory this
   // one is drawn in.
-  if (HostWindow* direct = Direct()) direct->FinishPuts();
+  if (presenter_) presenter_->FinishShow();
   const double preset = scene_.ActivePreset;
   if (preset == 0 || preset == 3) {
     StepNormal(scene_);
@@ -272,16 +245,6 @@ void Sprites::OnFrameTick() {
   }
 }
 
-QRegion Sprites::PresentedRegion() const {
-  QRegion region;
-  for (const Rect16& r : scene_.PresentedAreas) {
-    // Device pixels of the frame to the window's units, rounded outward.
-    const QRectF device(r.Left - kShiftX, r.Top - kShiftY, r.Width, r.Height);
-    region += QRectF(device.topLeft() / pixelRatio_, device.size() / pixelRatio_).toAlignedRect();
-  }
-  return region;
-}
-
 void Sprites::OnImageTick() { scene_.ImageIndex = ToWholeInRange(std::floor(3 * Rnd(scene_)), 0, 2); }
 
 QPaintEngine* Sprites::paintEngine() const {
@@ -289,30 +252,9 @@ QPaintEngine* Sprites::paintEngine() const {
 }
 
 void Sprites::paintEvent(QPaintEvent* event) {
+  // What the presenter does not paint (nothing shown yet) stays black.
   if (testAttribute(Qt::WA_PaintOnScreen)) return;
-  QPainter painter(this);
-  if (presented_.isNull()) {
-    painter.fillRect(event->rect(), Qt::black);
-    return;
-  }
-  for (const QRect& area : event->region()) {
-    const QRectF source(area.x() * pixelRatio_ + kShiftX, area.y() * pixelRatio_ + kShiftY,
-                        area.width() * pixelRatio_, area.height() * pixelRatio_);
-    painter.drawImage(QRectF(area), presented_, source);
-  }
-}
-
-bool Sprites::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (!cover_ || eventType != "xcb_generic_event_t") return false;
-  const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
-  const auto* expose = static_cast<const xcb_expose_event_t*>(message);
-  if (expose->window != cover_->Id()) return false;
-  if (const Bitmap* shown = scene_.Surfaces.Target(scene_.PicbackDC)) {
-    cover_->Put(*shown, kShiftX, kShiftY,
-                {QRect(expose->x, expose->y, expose->width, expose->height)});
-  }
-  return true;
+  QPainter(this).fillRect(event->rect(), Qt::black);
 }
 
 void Sprites::mouseMoveEvent(QMouseEvent* event) { OnPointerMove(event->position()); }

@@ -1,10 +1,7 @@
 #pragma once
 // The saver window: start-up, the two clocks, presentation and the mouse rule.
 
-#include <QAbstractNativeEventFilter>
 #include <QCursor>
-#include <QImage>
-#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,15 +9,15 @@
 #include <optional>
 #include <vector>
 
-#include "saver/black_screen.h"
+#include "present/presenter.h"
 #include "qt/frame_clock.h"
-#include "present/x11_window.h"
 #include "qt/settings_store.h"
+#include "saver/black_screen.h"
 #include "scene/scene_state.h"
 
 namespace vantlume {
 
-class Sprites final : public QWidget, public QAbstractNativeEventFilter {
+class Sprites final : public QWidget {
   Q_OBJECT
 
  public:
@@ -35,9 +32,6 @@ class Sprites final : public QWidget, public QAbstractNativeEventFilter {
 
   const SceneState& Scene() const { return scene_; }
 
-  // Repaints what the server says is exposed of the window over ours.
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   QPaintEngine* paintEngine() const override;
@@ -47,8 +41,6 @@ class Sprites final : public QWidget, public QAbstractNativeEventFilter {
   void RunStartUp();
   // Sizes the scene to the screen (or the host's window) in device pixels.
   void TakeView();
-  // The window the frames go into directly, if any: the host's or our own.
-  HostWindow* Direct() const;
   // Puts what the last presentation changed on the screen.
   void ShowPresented();
   // The mouse rule, for a move at (x, y) in the window's own coordinates.
@@ -56,8 +48,6 @@ class Sprites final : public QWidget, public QAbstractNativeEventFilter {
   void FollowHostSize();
   void ReleaseSurfaces();
   void OnFrameTick();
-  // The parts of the window the last presentation changed.
-  QRegion PresentedRegion() const;
   void OnImageTick();
   void End(int status);
 
@@ -66,14 +56,11 @@ class Sprites final : public QWidget, public QAbstractNativeEventFilter {
   FrameClock frameClock_;  // the frame clock
   QTimer imageClock_;      // picks a new sprite image now and then
   QCursor onePixelPointer_;
-  QImage presented_;  // a view of the presentation surface's pixels
   double pixelRatio_ = 1;  // device pixels per window unit
   bool ended_ = false;
   std::optional<HostRequest> hostRequest_;
-  std::unique_ptr<HostWindow> host_;
-  // On X, a window of our own over this one that the frames go into
-  // directly; without it they are painted through the toolkit.
-  std::unique_ptr<HostWindow> cover_;
+  // Hands the frames to the display: into the host's window, or over this one.
+  std::unique_ptr<Presenter> presenter_;
   QTimer hostSizeClock_;  // follows the host window's size
   std::vector<std::unique_ptr<BlackScreen>> blackScreens_;
   std::vector<QRect> presentedAreas_;  // in the window, reused every frame

@@ -1,0 +1,63 @@
+#pragma once
+// How a finished frame reaches the display. The saver window draws every
+// frame into its presentation surface and hands a presenter the parts that
+// changed; the presenter gets them onto the screen the cheapest way its
+// platform offers, and puts back on its own whatever the display lost.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "draw/surface.h"
+#include "qt/command_line.h"
+
+class QWidget;
+
+namespace vantlume {
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+
+  // Memory for a presentation surface of width x height that the display
+  // reads where it lies, so a frame drawn there is shown without a copy;
+  // null when the display cannot read ours.
+  virtual std::uint32_t* LendFrame(int width, int height);
+
+  // Hands on the given areas of the frame: areas in the window's device
+  // pixels, the frame's `shift` at the window's top-left corner. The frame
+  // stays where it is until the next Show or Forget, so what the display
+  // loses later can be put back from it.
+  virtual void Show(const Bitmap& frame, QPoint shift, const std::vector<QRect>& areas) = 0;
+
+  // Waits until the display has taken what the last Show handed on: the
+  // frame may be drawn on again, and the time the display took is part of
+  // the frame's.
+  virtual void FinishShow();
+
+  // The frame handed on last is about to go.
+  virtual void Forget() = 0;
+
+  // The size of what it draws on, in device pixels; empty once it has gone.
+  virtual QSize Size() const = 0;
+  // The full-screen window was given a new size in device pixels.
+  virtual void Resize(QSize deviceSize);
+};
+
+// The presenter for a host's window; null and a one-line reason when there
+// is no such window or it cannot be drawn into.
+std::unique_ptr<Presenter> PresentIntoHost(const HostRequest& request, QString& reason);
+
+// Readies a full-screen window, before it is first shown, for the
+// presenters that draw over it without the toolkit.
+void PrepareWindow(QWidget& window);
+
+// The presenter for a shown full-screen window of deviceSize: the cheapest
+// the platform offers, the toolkit's own painting where nothing else works.
+std::unique_ptr<Presenter> PresentOnWindow(QWidget& window, QSize deviceSize);
+
+}  // namespace vantlume
