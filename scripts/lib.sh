@@ -14,6 +14,12 @@ VANTLUME_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev
 VANTLUME_SANITIZE_BUILD="$VANTLUME_ROOT/build-sanitize"
 VANTLUME_SANITIZE_PACKAGES=(clang libclang-rt-14-dev)
 
+# The Windows build: the mingw-w64 cross compiler (posix threads, for
+# std::thread and std::mutex), Wine to run what it makes, and GoogleTest's
+# sources (package googletest, above) built with that compiler.
+VANTLUME_WINDOWS_BUILD="$VANTLUME_ROOT/build-windows"
+VANTLUME_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine)
+
 # Runs a command as root, through sudo when we are not root.
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -55,4 +61,13 @@ build_sanitized() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLUME_SANITIZE=ON
   cmake --build "$VANTLUME_SANITIZE_BUILD" --target engine_tests settings_tests saver_tests \
     settings_fuzzer
+}
+
+# Configures and builds build-windows/ with the mingw-w64 cross compiler:
+# the engine, its tests and the Win32 saver vantlume.scr. Its ctest runs the
+# programs under Wine.
+build_windows() {
+  cmake -S "$VANTLUME_ROOT" -B "$VANTLUME_WINDOWS_BUILD" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$VANTLUME_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$VANTLUME_WINDOWS_BUILD" "$@"
 }
