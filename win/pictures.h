@@ -1,0 +1,27 @@
+#pragma once
+// The pictures the saver carries in its resources, decoded by the Windows
+// Imaging Component.
+
+#include <cstdint>
+#include <vector>
+
+namespace vantlume {
+
+// Resource numbers of the pictures (RCDATA, PNG files).
+inline constexpr int kBackgroundPicture = 101;
+inline constexpr int kSpriteSheetPicture = 102;
+
+// Pixels as 0x??RRGGBB, row by row from the top.
+struct Picture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
+// The built-in picture of that resource number, or the file of that name in
+// the folder that VANTLUME_PICTURES names when it is set: other pictures can
+// be tried without a build, and a test can make start-up fail. Throws
+// std::runtime_error when it cannot be had. COM must be initialised.
+Picture LoadPicture(int resource, const wchar_t* fileName);
+
+}  // namespace vantlume
