@@ -149,6 +149,7 @@ LRESULT SaverWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
         OnImageTick();
       } else if (w == kSettingsTimer) {
         KillTimer(window_, kSettingsTimer);
+        flushDue_ = false;
         store_.Flush();
       } else if (w == kPreviewTimer) {
         OnPreviewCheck();
@@ -359,7 +360,7 @@ void SaverWindow::OnFrameTick() {
   // Only what the frame changed reaches the window.
   if (scene_.Presented != presentedBefore) Show(scene_.PresentedAreas);
   // A changed setting reaches the registry within a second.
-  if (store_.HasPending()) SetTimer(window_, kSettingsTimer, 1000, nullptr);
+  if (store_.HasPending() && !flushDue_) flushDue_ = SetTimer(window_, kSettingsTimer, 1000, nullptr) != 0;
   if (scene_.RestartRequested) {
     scene_.RestartRequested = false;
     if (!StartUp()) End(1);

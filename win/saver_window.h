@@ -71,6 +71,7 @@ class SaverWindow {
   HBITMAP screenBitmap_ = nullptr;
   HGDIOBJ screenOld_ = nullptr;
   std::vector<Rect16> allAreas_;  // the whole view, for a full repaint
+  bool flushDue_ = false;  // the settings timer runs
   bool ended_ = false;
   int status_ = 0;
 };

@@ -1,0 +1,126 @@
+// The settings store on the registry of the Wine prefix the tests run in,
+// under a key of the tests' own.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/readers.h"
+#include "win/registry_store.h"
+
+namespace vantlume {
+namespace {
+
+constexpr wchar_t kTestKey[] = L"Software\\Vantlume-tests\\Settings";
+
+class RegistryStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Vantlume-tests"); }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Vantlume-tests"); }
+
+  static void Put(const wchar_t* name, DWORD type, const void* data, DWORD bytes) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  static void PutText(const wchar_t* name, const std::wstring& text) {
+    Put(name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  }
+  // The text in the registry itself, or "(none)".
+  static std::wstring Stored(const wchar_t* name) {
+    wchar_t buffer[256];
+    DWORD bytes = sizeof buffer;
+    if (RegGetValueW(HKEY_CURRENT_USER, kTestKey, name, RRF_RT_REG_SZ, nullptr, buffer, &bytes) !=
+        ERROR_SUCCESS) {
+      return L"(none)";
+    }
+    return buffer;
+  }
+};
+
+TEST_F(RegistryStoreTest, ValuesThatAreNotTextReadAsTheDefault) {
+  const DWORD number = 5;
+  Put(L"preset", REG_DWORD, &number, sizeof number);
+  const wchar_t expandable[] = L"%TEMP%";
+  Put(L"gravity", REG_EXPAND_SZ, expandable, sizeof expandable);
+  const BYTE bytes[] = {'1', '2'};
+  Put(L"elements", REG_BINARY, bytes, sizeof bytes);
+  PutText(L"edge", L"bounce");
+  // Written without its closing null.
+  Put(L"speed", REG_SZ, L"20.5", 4 * sizeof(wchar_t));
+
+  RegistryStore store(kTestKey);
+  struct Case {
+    const char* key;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"preset", "default"},   {"gravity", "default"}, {"elements", "default"},
+      {"edge", "bounce"},      {"speed", "20.5"},      {"bounce", "default"},  // absent
+  };
+  for (const Case& c : cases) EXPECT_EQ(store.ReadSetting(c.key, "default"), c.expected) << c.key;
+}
+
+TEST_F(RegistryStoreTest, TextThatIsNoNumberGivesTheReadersDefaults) {
+  PutText(L"gravstrngth", L"strong");
+  PutText(L"elements", L"");
+  PutText(L"speed", L"fast");
+  const DWORD number = 3;
+  Put(L"preset", REG_DWORD, &number, sizeof number);
+  RegistryStore store(kTestKey);
+  SceneState scene;
+  scene.Settings = &store;
+  LoadSettings(scene);
+  EXPECT_EQ(scene.GravStrength, 50);
+  EXPECT_EQ(scene.ElementCount, 80);
+  EXPECT_EQ(scene.SpeedLimit, 50);
+  EXPECT_EQ(scene.Preset, 0);
+}
+
+TEST_F(RegistryStoreTest, ChangedTextsReachTheRegistryAtFlushOnly) {
+  PutText(L"elements", L"50");
+  RegistryStore store(kTestKey);
+  store.WriteSetting("elements", "50");
+  EXPECT_FALSE(store.HasPending()) << "an unchanged text is not written";
+
+  store.WriteSetting("elements", "51");
+  store.WriteSetting("adaptive", "1");
+  EXPECT_TRUE(store.HasPending());
+  EXPECT_EQ(Stored(L"elements"), L"50");
+  EXPECT_EQ(store.ReadSetting("elements", "0"), "51") << "the run sees its own change at once";
+
+  store.Flush();
+  EXPECT_FALSE(store.HasPending());
+  EXPECT_EQ(Stored(L"elements"), L"51");
+  EXPECT_EQ(Stored(L"adaptive"), L"1");
+
+  store.WriteSetting("elements", "51");
+  EXPECT_FALSE(store.HasPending());
+}
+
+TEST_F(RegistryStoreTest, TheEndWritesWhatIsPending) {
+  {
+    RegistryStore store(kTestKey);
+    store.WriteSetting("elements", "200");
+  }
+  EXPECT_EQ(Stored(L"elements"), L"200");
+}
+
+TEST_F(RegistryStoreTest, ARegistryThatCannotBeWrittenKeepsTheChangesWhileRunning) {
+  // A key name longer than the registry allows cannot be made.
+  const std::wstring unwritable = L"Software\\Vantlume-tests\\" + std::wstring(300, L'x');
+  RegistryStore store(unwritable);
+  store.WriteSetting("elements", "42");
+  store.Flush();
+  EXPECT_TRUE(store.HasPending()) << "tried again at the next flush";
+  EXPECT_EQ(store.ReadSetting("elements", "80"), "42");
+  EXPECT_EQ(store.ReadSetting("preset", "0"), "0");
+}
+
+}  // namespace
+}  // namespace vantlume

@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# vantlume.scr end to end under Wine on a private Xvfb display: what the
+# screen shows, the pointer rule, the registry before and after, the preview
+# in another program's window, values that cannot be read.
+# Usage: saver-e2e.sh VANTLUME_SCR PREVIEW_HOST BACKGROUND_PNG
+# VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix.
+set -u
+scr=$1
+host=$2
+background=$3
+wine=${VANTLUME_WINE:?}
+export VANTLUME_WINEPREFIX=${VANTLUME_WINEPREFIX:?}
+work=$(mktemp -d)
+failures=0
+pids=()
+xvfb_pid=""
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A display of our own among :70 to :79.
+for n in $(seq 70 79); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -noreset -dpi 96 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "${DISPLAY:-}" ] && [ "$DISPLAY" = ":$n" ] && break
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+done
+if [ -z "$xvfb_pid" ]; then
+  echo "saver-e2e: could not start Xvfb on :70 to :79" >&2
+  exit 1
+fi
+
+# The first start makes the prefix: some seconds, once per build folder.
+"$wine" wineboot -i >/dev/null 2>&1
+
+# Replaces the saver's settings by the given .reg lines.
+settings() {
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[-HKEY_CURRENT_USER\\Software\\Vantlume]\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Vantlume\\Settings]\r\n'
+    for line in "$@"; do printf '%s\r\n' "$line"; done
+  } >"$work/settings.reg"
+  "$wine" reg import "$(winepath_of "$work/settings.reg")" >/dev/null 2>&1 ||
+    fail "cannot import settings: $*"
+}
+winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The stored text of a setting, or nothing.
+stored() {
+  "$wine" reg query 'HKCU\Software\Vantlume\Settings' /v "$1" 2>/dev/null |
+    awk -v key="$1" '$1 == key && $2 == "REG_SZ" { print $3 }' | tr -d '\r'
+}
+
+# Starts the saver with the given arguments; its pid in saver_pid.
+start_saver() {
+  "$wine" "$scr" "$@" >"$work/saver.out" 2>"$work/saver.err" &
+  saver_pid=$!
+  pids+=("$saver_pid")
+}
+
+# Waits up to $2 seconds for a visible window named $1.
+wait_window() {
+  timeout "$2" xdotool search --sync --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+# True when the saver has ended within $1 seconds; its status in saver_status.
+wait_exit() {
+  local i
+  for i in $(seq 1 $(($1 * 10))); do
+    if ! kill -0 "$saver_pid" 2>/dev/null; then
+      wait "$saver_pid"
+      saver_status=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+shot() { import -window root "$1" 2>/dev/null; }
+
+# Pixels that differ between two pictures of one size.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'; }
+
+# Pixels of the screen area W x H at (X, Y) that differ from the background
+# picture's area of that size at (BX, BY).
+background_differs() {
+  local shot=$1 w=$2 h=$3 x=$4 y=$5 bx=$6 by=$7
+  convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage "$work/screen-area.png"
+  convert "$background" -crop "${w}x${h}+${bx}+${by}" +repage "$work/background-area.png"
+  differing "$work/screen-area.png" "$work/background-area.png"
+}
+
+# Checks that the sprites in the area W x H at (X, Y) move: two screenshots
+# half a second apart differ, tried for some seconds while start-up may still
+# be busy. The first stays in $work/a.png.
+check_moving() {
+  local what=$1 w=$2 h=$3 x=$4 y=$5 moved=0 _
+  for _ in $(seq 1 10); do
+    shot "$work/a.png"
+    sleep 0.5
+    shot "$work/b.png"
+    convert "$work/a.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/a-area.png"
+    convert "$work/b.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/b-area.png"
+    moved=$(differing "$work/a-area.png" "$work/b-area.png")
+    [ "$moved" -gt 50 ] && return 0
+  done
+  fail "$what: the sprites did not move ($moved pixels changed in half a second)"
+}
+
+# Checks that a window whose client area is W x H at (X, Y) on the screen
+# shows the background shifted by (7, 5) under a few sprites that move.
+check_scene() {
+  local what=$1 w=$2 h=$3 x=$4 y=$5
+  check_moving "$what" "$w" "$h" "$x" "$y"
+  local area=$((w * h)) shifted unshifted
+  shifted=$(background_differs "$work/a.png" "$w" "$h" "$x" "$y" 7 5)
+  unshifted=$(background_differs "$work/a.png" "$w" "$h" "$x" "$y" 0 0)
+  [ "$shifted" -lt $((area / 10)) ] ||
+    fail "$what: $shifted of $area pixels differ from the background shifted by (7, 5)"
+  [ "$unshifted" -gt $((area / 3)) ] ||
+    fail "$what: only $unshifted of $area pixels differ from the background unshifted"
+}
+
+# Moves the pointer to the given positions, one after another.
+pointer_moves() {
+  local p
+  for p in "$@"; do
+    xdotool mousemove "${p%,*}" "${p#*,}"
+    sleep 0.3
+  done
+}
+
+few_sprites=('"adaptive"="0"' '"elements"="6"' '"kaleido"="0"' '"preset"="0"')
+
+echo "== /s: the scene, the pointer rule (${SECONDS}s)"
+xdotool mousemove 512 384
+settings "${few_sprites[@]}"
+start_saver /s
+if wait_window '^Vantlume$' 30; then
+  sleep 2
+  check_scene "/s" 770 768 0 0
+  pointer_moves 100,100 110,100 120,100 130,100 140,100
+  kill -0 "$saver_pid" 2>/dev/null || fail "/s: five pointer moves ended the saver"
+  pointer_moves 140,100
+  kill -0 "$saver_pid" 2>/dev/null || fail "/s: a sixth move to where the fifth went ended the saver"
+  pointer_moves 150,100
+  if wait_exit 10; then
+    [ "$saver_status" -eq 0 ] || fail "/s: ended with status $saver_status"
+  else
+    fail "/s: still running after the pointer moved on"
+  fi
+else
+  fail "/s: no saver window within 30 s"
+fi
+
+echo "== /s with an empty store: the adaptive count reaches the registry (${SECONDS}s)"
+settings
+start_saver /s
+if wait_window '^Vantlume$' 30; then
+  sleep 3
+  during=$(stored elements)
+  [ -n "$during" ] || fail "adaptive: no count in the registry while running"
+  pointer_moves 200,200 210,200 220,200 230,200 240,200 250,200
+  wait_exit 10 || fail "adaptive: still running after six pointer moves"
+  after=$(stored elements)
+  if [[ "$after" =~ ^[0-9]+$ ]] && [ "$after" -ge 5 ] && [ "$after" -le 200 ]; then
+    [ "$after" -ge "${during:-0}" ] || fail "adaptive: the count fell from $during to $after"
+  else
+    fail "adaptive: after the run \"elements\" holds \"$after\""
+  fi
+else
+  fail "adaptive: no saver window within 30 s"
+fi
+
+echo "== values that cannot be read run with the defaults (${SECONDS}s)"
+# A preset 5 would show no frames at all: the default 0 moves the sprites.
+for preset in '"preset"=dword:00000005' '"preset"="five"'; do
+  settings '"adaptive"="0"' '"elements"="6"' '"kaleido"="0"' "$preset"
+  start_saver /s
+  if wait_window '^Vantlume$' 30; then
+    sleep 2
+    check_moving "$preset" 770 768 0 0
+    kill "$saver_pid" 2>/dev/null
+    wait_exit 10
+    if [[ "$preset" == *dword* ]]; then
+      grep -q 'setting "preset" in the registry is not text' "$work/saver.err" ||
+        fail "$preset: no line on stderr about it"
+    fi
+  else
+    fail "$preset: no saver window within 30 s"
+  fi
+done
+
+echo "== /p: the preview in another program's window (${SECONDS}s)"
+for form in "/p" "/p:"; do
+  settings "${few_sprites[@]}"
+  rm -f "$work/close" "$work/quit"
+  "$wine" "$host" "$(winepath_of "$work/close")" "$(winepath_of "$work/quit")" >"$work/host.out" 2>/dev/null &
+  host_pid=$!
+  pids+=("$host_pid")
+  for _ in $(seq 1 600); do
+    grep -q '^[0-9]' "$work/host.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  hwnd=$(tr -dc '0-9' <"$work/host.out")
+  if [ -z "$hwnd" ]; then
+    fail "$form: the preview host gave no window: $(cat "$work/host.out")"
+    touch "$work/quit"
+    continue
+  fi
+  # Windows passes "/p HWND" as two words.
+  if [ "$form" = "/p" ]; then start_saver /p "$hwnd"; else start_saver "/p:$hwnd"; fi
+  sleep 4
+  check_scene "$form $hwnd" 320 240 100 100
+  touch "$work/close"
+  if wait_exit 10; then
+    [ "$saver_status" -eq 0 ] || fail "$form: ended with status $saver_status"
+  else
+    fail "$form: still running after its window was destroyed"
+  fi
+  touch "$work/quit"
+  wait "$host_pid" 2>/dev/null
+done
+
+echo "== /p without a window ends at once (${SECONDS}s)"
+start_saver /p
+if wait_exit 20; then
+  [ "$saver_status" -eq 0 ] || fail "/p alone: ended with status $saver_status"
+else
+  fail "/p alone: still running"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all checks passed"
