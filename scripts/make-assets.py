@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Generate the built-in pictures (background, sprite sheet, icon, and the
-configuration dialog's credits strip and banner).
+configuration dialog's credits strip and banner), and the icon once more as
+an icon file for the Windows build.
 
 Standard library only, fixed seeds: running it twice gives byte-identical
 PNGs, so the committed files can always be reproduced.
@@ -47,6 +48,17 @@ def write_png(path, width, height, rows, alpha=False):
             + chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(data)
+
+
+def write_ico(path, png_path, size):
+    """An icon file that holds the PNG as it is, as Windows reads them."""
+    with open(png_path, "rb") as f:
+        png = f.read()
+    header = struct.pack("<HHH", 0, 1, 1)
+    # Width and height 0 stand for 256.
+    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), 6 + 16)
+    with open(path, "wb") as f:
+        f.write(header + entry + png)
 
 
 # --------------------------------------------------------------------------
@@ -605,6 +617,7 @@ def main():
     write_png(os.path.join(out_dir, "sprites.png"), CELL * SPRITE_COUNT, CELL,
               make_sprites())
     write_png(os.path.join(out_dir, "icon.png"), ICON, ICON, make_icon(), alpha=True)
+    write_ico(os.path.join(out_dir, "icon.ico"), os.path.join(out_dir, "icon.png"), ICON)
     write_png(os.path.join(out_dir, "background.png"), BG_W, BG_H, make_background())
     write_png(os.path.join(out_dir, "credits.png"), CREDITS_W, CREDITS_H, make_credits())
     write_png(os.path.join(out_dir, "banner.png"), BANNER_W, BANNER_H,
