@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "qt/command_line.h"
 #include "saver/sprites_window.h"
 #include "qt/settings_store.h"
+#include "settings/overlay.h"
 
 namespace {
 
@@ -49,8 +52,15 @@ int main(int argc, char** argv) {
   // resident memory. A fixed threshold keeps the heap as small as it starts.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-  // "/P" ends before anything is shown, and before a display is needed.
-  const QStringList options = vantlume::WithoutToolkitOptions(argc, argv);
+  // Help and the version need no display; "/P" ends before anything is
+  // shown, and before a display is needed.
+  const vantlume::CommandOptions early =
+      vantlume::ReadOptions(vantlume::WithoutToolkitOptions(argc, argv));
+  if (early.WantsHelp || early.WantsVersion) {
+    std::fputs((early.WantsHelp ? vantlume::UsageText() : vantlume::VersionText()).c_str(), stdout);
+    return 0;
+  }
+  const QStringList options = vantlume::RestOf(early);
   if (vantlume::CommandHead(vantlume::CommandLine(options)) == QLatin1String("/P")) return 0;
 
   // SIGTERM and SIGINT end the saver through the event loop, so the settings
@@ -71,6 +81,9 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
+  // The mode switch and the host options are what the table leaves.
+  const vantlume::CommandOptions given = vantlume::ReadOptions(arguments);
+  arguments = vantlume::RestOf(given);
   const QString head = vantlume::CommandHead(vantlume::CommandLine(arguments));
   if (head == QLatin1String("/P")) return 0;
 
@@ -85,8 +98,20 @@ int main(int argc, char** argv) {
   // plays no part then.
   const auto host = vantlume::HostRequestFrom(arguments, qgetenv("XSCREENSAVER_WINDOW"));
 
+  // "/C" ignores the options: the dialog, and the saver after Save, go by
+  // the store. Otherwise options stand in for stored settings for this run,
+  // and then nothing is written to the store.
+  const bool configuring = !host && head == QLatin1String("/C");
+  if (!configuring) {
+    for (const std::string& complaint : given.Complaints) {
+      std::fprintf(stderr, "vantlume: %s\n", complaint.c_str());
+    }
+  }
   vantlume::SettingsStore store;
+  std::optional<vantlume::SettingsOverlay> overlay;
+  if (!configuring && !given.Settings.empty()) overlay.emplace(store, given.Settings);
   vantlume::Sprites window(store, head, host);
+  if (overlay) window.ReadSettingsFrom(*overlay);
   // "/C": the dialog over the loaded, still hidden saver window. Save lets the
   // saver run with what it wrote; every other way out ends here, writing nothing.
   if (!host && head == QLatin1String("/C") && !vantlume::ShowConfiguration(store, &window)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace vantlume {
 
@@ -61,5 +62,45 @@ std::optional<HostRequest> HostRequestFrom(const QStringList& arguments,
   }
   return std::nullopt;
 }
+
+CommandOptions ReadOptions(const QStringList& arguments) {
+  constexpr std::array<FrontEndOption, 4> hostOptions = {
+      {{"-root", 0}, {"--root", 0}, {"-window-id", 1}, {"--window-id", 1}}};
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(arguments.size()));
+  for (const QString& argument : arguments) texts.push_back(argument.toStdString());
+  return ReadCommandOptions(texts, hostOptions);
+}
+
+QStringList RestOf(const CommandOptions& options) {
+  QStringList rest;
+  for (const std::string& argument : options.Rest) rest << QString::fromStdString(argument);
+  return rest;
+}
+
+std::string UsageText() {
+  return "Usage: vantlume [/s | /c | /p] [OPTION...]\n"
+         "       vantlume -root | -window-id ID [OPTION...]\n"
+         "\n"
+         "A screen saver of sprites moving under gravity over a background picture.\n"
+         "\n"
+         "  /s (or nothing)       run full screen until the mouse moves\n"
+         "  /c                    the configuration dialog; Save runs the saver (options\n"
+         "                        are ignored)\n"
+         "  /p                    end at once\n"
+         "  -root                 draw on the root window, or in $XSCREENSAVER_WINDOW\n"
+         "  -window-id ID         draw into the window ID (decimal or 0x hex)\n"
+         "  -h, --help            this text\n"
+         "  --version             the version\n"
+         "\n"
+         "Options (each sets a stored setting for this run only; with any of them the\n"
+         "settings file is not written):\n" +
+         OptionsUsage() +
+         "\n"
+         "Settings: $XDG_CONFIG_HOME/Vantlume/Vantlume.ini (~/.config/Vantlume/Vantlume.ini\n"
+         "when XDG_CONFIG_HOME is not set), group [Settings], chosen with \"vantlume /c\".\n";
+}
+
+std::string VersionText() { return "vantlume " VANTLUME_VERSION "\n"; }
 
 }  // namespace vantlume

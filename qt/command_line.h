@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
+
+#include "settings/options.h"
 
 namespace vantlume {
 
@@ -28,5 +31,14 @@ struct HostRequest {
 };
 std::optional<HostRequest> HostRequestFrom(const QStringList& arguments,
                                            const QByteArray& xscreensaverWindow);
+// The options of the table read out of the arguments (after the toolkit's
+// are gone); the host options -root and -window-id ID stay in Rest.
+CommandOptions ReadOptions(const QStringList& arguments);
+QStringList RestOf(const CommandOptions& options);
+
+// What --help prints: the switches, the options and where the settings live.
+std::string UsageText();
+// What --version prints.
+std::string VersionText();
 
 }  // namespace vantlume

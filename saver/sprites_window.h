@@ -31,6 +31,9 @@ class Sprites final : public QWidget {
   bool StartUp();
 
   const SceneState& Scene() const { return scene_; }
+  // Settings to read (and write) instead of the store's; the store is still
+  // flushed at the end.
+  void ReadSettingsFrom(SettingsPort& settings) { scene_.Settings = &settings; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,30 @@
+#pragma once
+// Settings given for one run over the stored ones: a key given reads as
+// given, the others as stored, and nothing reaches the store. What the saver
+// writes meanwhile (the adaptive count) is kept here and read back for the
+// rest of the run.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/services.h"
+
+namespace vantlume {
+
+class SettingsOverlay final : public SettingsPort {
+ public:
+  SettingsOverlay(SettingsPort& stored, const std::vector<std::pair<std::string, std::string>>& given);
+
+  std::string ReadSetting(std::string_view key, std::string_view fallback) override;
+  void WriteSetting(std::string_view key, std::string_view text) override;
+
+ private:
+  SettingsPort& stored_;
+  std::map<std::string, std::string, std::less<>> texts_;
+};
+
+}  // namespace vantlume
