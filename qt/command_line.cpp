@@ -93,8 +93,8 @@ std::string UsageText() {
          "  -h, --help            this text\n"
          "  --version             the version\n"
          "\n"
-         "Options (each sets a stored setting for this run only; with any of them the\n"
-         "settings file is not written):\n" +
+         "Options (but for -fps each stands in for a stored setting for this run only,\n"
+         "and with any of them the settings file is not written):\n" +
          OptionsUsage() +
          "\n"
          "Settings: $XDG_CONFIG_HOME/Vantlume/Vantlume.ini (~/.config/Vantlume/Vantlume.ini\n"

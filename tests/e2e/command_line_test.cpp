@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "saver_harness.h"
 
 namespace e2e {
@@ -51,6 +53,58 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLine{"upper_s", {"/S"}}, CommandLine{"dash_s", {"-s"}},
                       CommandLine{"blank_then_p", {" /p"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct Printing {
+  const char* name;
+  QStringList args;
+  const char* starts;                   // the first line starts so
+  std::vector<const char*> mentions;    // and the text names these
+};
+
+void PrintTo(const Printing& c, std::ostream* os) { *os << c.name; }
+
+class PrintsAndEnds : public ::testing::TestWithParam<Printing> {};
+
+// Help and the version need no display, and neither runs the saver.
+TEST_P(PrintsAndEnds, WithoutADisplay) {
+  const ToolResult run =
+      runTool("env", QStringList{"-u", "DISPLAY", VANTLUME_BINARY} + GetParam().args, 2s);
+  ASSERT_TRUE(run.finished) << "still running 2 s after start";
+  EXPECT_EQ(run.exitCode, 0);
+  const QString out = QString::fromUtf8(run.out);
+  EXPECT_TRUE(out.startsWith(GetParam().starts)) << out.toStdString();
+  for (const char* word : GetParam().mentions) {
+    EXPECT_TRUE(out.contains(word)) << word << " missing in: " << out.toStdString();
+  }
+  EXPECT_EQ(run.err.toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, PrintsAndEnds,
+    ::testing::Values(
+        Printing{"help", {"--help"}, "Usage: vantlume",
+                 {"/c", "/p", "-root", "-window-id", "-gravity", "-edge", "-strength", "-bounce",
+                  "-count", "-speed", "kaleidoscope", "adaptive", "-preset", "fps",
+                  "Vantlume/Vantlume.ini"}},
+        Printing{"short_help_after_options", {"-count", "5", "-h"}, "Usage: vantlume", {}},
+        Printing{"help_before_a_mode_switch", {"--help", "/s"}, "Usage: vantlume", {}},
+        Printing{"version", {"--version"}, "vantlume " VANTLUME_VERSION "\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value not taken costs one line, not the run: the saver starts with the
+// stored value.
+TEST(BadOption, IsSaidInOneLineAndTheSaverRuns) {
+  Saver saver;
+  saver.start({"-count", "500"});
+  EXPECT_FALSE(saver.waitForWindow(2s).isEmpty()) << saver.windowSeen();
+  EXPECT_TRUE(saver.isRunning());
+  saver.sendTerminate();
+  ASSERT_TRUE(saver.waitForExit(2s));
+  const QString err = QString::fromUtf8(saver.stderrText());
+  EXPECT_TRUE(err.startsWith("vantlume: -count \"500\": expects a whole number from 0 to 200"))
+      << err.toStdString();
+  EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+}
 
 struct Unstartable {
   const char* name;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 
 #include "saver_fixture.h"
@@ -36,7 +37,9 @@ struct HostCase {
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
 
-class HostWindow : public ::testing::TestWithParam<HostCase> {
+// A stand-in host's window of 320 x 200 for the test.
+template <typename Case>
+class WithHost : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     host_.start(QStringLiteral(HOST_WINDOW_BINARY), {"320", "200"});
@@ -51,6 +54,8 @@ class HostWindow : public ::testing::TestWithParam<HostCase> {
   QProcess host_;
   QString id_;
 };
+
+using HostWindow = WithHost<HostCase>;
 
 TEST_P(HostWindow, DrawsIntoItMakesNoWindowAndEndsOnTerminate) {
   Saver saver;
@@ -95,6 +100,70 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostWindow,
                          ::testing::Values(HostCase{"window_id_option", false},
                                            HostCase{"xscreensaver_window_variable", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Options on the command line stand in for the stored settings for one run
+// and leave the settings file as it was, byte for byte, whatever the saver
+// would have written (here the adaptive count).
+struct OptionsRun {
+  const char* name;
+  bool intoHost;  // or full screen
+  const char* stored;
+  QStringList options;
+  bool cleanBackground;  // or sprites on it
+};
+
+void PrintTo(const OptionsRun& c, std::ostream* os) { *os << c.name; }
+
+class OptionsOverSettings : public WithHost<OptionsRun> {
+ protected:
+  static QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+  }
+};
+
+TEST_P(OptionsOverSettings, RunWithThemAndWriteNothing) {
+  const OptionsRun& c = GetParam();
+  Saver saver;
+  saver.writeSettings(QString::fromLatin1(c.stored));
+  const QByteArray before = FileBytes(saver.iniPath());
+  QStringList args = c.options;
+  if (c.intoHost) args << "-window-id" << id_;
+  saver.start(args);
+  if (!c.intoHost) {
+    ASSERT_FALSE(saver.waitForWindow(2s).isEmpty()) << saver.windowSeen();
+  }
+  sleepFor(1500ms);
+  ASSERT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString() << ": "
+                                 << saver.stderrText().toStdString();
+  const QImage shot = c.intoHost ? screenshot(id_) : screenshot();
+  ASSERT_FALSE(shot.isNull());
+  const double background = ShareShowingBackground(shot, 0, 0);
+  if (c.cleanBackground) {
+    EXPECT_EQ(background, 1.0) << "a sprite where the options ask for none";
+  } else {
+    EXPECT_LT(background, 1.0) << "no sprite";
+  }
+  saver.sendTerminate();
+  ASSERT_TRUE(saver.waitForExit(2s));
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+  EXPECT_EQ(saver.stderrText().toStdString(), "");
+  EXPECT_EQ(FileBytes(saver.iniPath()).toStdString(), before.toStdString());
+}
+
+// The stored settings would show sprites (and Fireworks), so a clean
+// background shows the options were taken.
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OptionsOverSettings,
+    ::testing::Values(
+        OptionsRun{"no_sprites_into_host", true, "adaptive=0\nelements=150\npreset=1\nkaleido=0\n",
+                   {"-count", "0", "-preset", "none"}, true},
+        OptionsRun{"no_sprites_full_screen", false, "adaptive=0\nelements=150\npreset=1\n",
+                   {"-count", "0", "-preset", "none"}, true},
+        // The adaptive count grows in memory and is not stored.
+        OptionsRun{"adaptive_count_into_host", true, "adaptive=1\nelements=37\nkaleido=0\n",
+                   {"-gravity", "zero"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RootWindow, DrawsOnTheRootWindow) {
   Saver saver;
