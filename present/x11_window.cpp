@@ -57,7 +57,14 @@ X11Window::~X11Window() {
   if (xcb_connection_has_error(connection_) == 0) {
     DropSharedImage();
     xcb_free_gc(connection_, gc_);
-    if (own_) xcb_destroy_window(connection_, window_);
+    if (own_) {
+      xcb_destroy_window(connection_, window_);
+    } else {
+      // Our mask on the host's window as it was; the window may be gone.
+      std::free(xcb_request_check(
+          connection_, xcb_change_window_attributes_checked(connection_, window_,
+                                                            XCB_CW_EVENT_MASK, &hostMask_)));
+    }
     xcb_flush(connection_);
   } else if (shared_.Address != nullptr) {
     shmdt(shared_.Address);
@@ -87,7 +94,21 @@ std::unique_ptr<X11Window> X11Window::Open(const HostRequest& request, QString& 
                  .arg(depth);
     return nullptr;
   }
-  return std::unique_ptr<X11Window>(new X11Window(c, window, false, depth));
+  std::unique_ptr<X11Window> host(new X11Window(c, window, false, depth));
+  // What the host's window loses (under a dialog, say) comes back to us as
+  // exposures. Every client has an event mask of its own on a window, so the
+  // host's stays as it is; ours (on the root window the toolkit has one) only
+  // gains them.
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  if (attributes != nullptr) {
+    host->hostMask_ = attributes->your_event_mask;
+    std::free(attributes);
+  }
+  const quint32 mask = host->hostMask_ | XCB_EVENT_MASK_EXPOSURE;
+  xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(c);
+  return host;
 }
 
 std::unique_ptr<X11Window> X11Window::Cover(quint32 parent, QSize size) {
@@ -281,7 +302,7 @@ void X11Window::PutThroughSocket(const Bitmap& frame, QPoint shift, const QRect&
 }
 
 bool X11Window::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (!own_ || eventType != "xcb_generic_event_t") return false;
+  if (eventType != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
   if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
   const auto* expose = static_cast<const xcb_expose_event_t*>(message);

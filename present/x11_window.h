@@ -49,7 +49,7 @@ class X11Window final : public Presenter, public QAbstractNativeEventFilter {
   // lent memory may be drawn on again. Normally it has long since.
   void FinishShow() override;
 
-  // Puts back at once what the server says is exposed of our own window.
+  // Puts back at once what the server says is exposed of the window.
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
@@ -62,6 +62,7 @@ class X11Window final : public Presenter, public QAbstractNativeEventFilter {
   xcb_connection_t* connection_;
   quint32 window_;
   bool own_;  // made by us, and destroyed with us
+  quint32 hostMask_ = 0;  // our event mask on a host's window before we came
   quint32 gc_;
   int depth_;
   std::size_t maxRequestBytes_;

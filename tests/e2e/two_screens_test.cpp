@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "saver_harness.h"
 
 namespace e2e {
@@ -43,6 +45,43 @@ TEST(TwoScreens, SecondScreenIsBlackAndItsMovesCount) {
   MoveOn(0, 300, 300);
   ASSERT_TRUE(saver.waitForExit(2s)) << "the sixth move did not end the saver";
   EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+}
+
+// The root window of one screen of the display.
+QImage ShotOf(int screen) {
+  const QByteArray display = qgetenv("DISPLAY");
+  qputenv("DISPLAY", display + "." + QByteArray::number(screen));
+  ToolResult shot = runTool("import", {"-silent", "-window", "root", "png:-"}, 10s);
+  qputenv("DISPLAY", display);
+  if (!shot.finished || shot.exitCode != 0) return {};
+  return QImage::fromData(shot.out, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+// A white window laid over either screen for a while leaves nothing behind
+// when it goes: the saver's picture and the black cover are put back.
+TEST(TwoScreens, WhatAWindowCoveredShowsAgainWhenItGoes) {
+  Saver saver;
+  saver.start({"-count", "0", "-preset", "none", "-no-adaptive"});  // a still scene
+  ASSERT_FALSE(saver.waitForWindow(2s).isEmpty()) << saver.windowSeen();
+  sleepFor(700ms);
+  const QByteArray display = qgetenv("DISPLAY");
+  for (int screen : {0, 1}) {
+    const QImage before = ShotOf(screen);
+    ASSERT_FALSE(before.isNull());
+    QProcess cover;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromLatin1(display + "." + QByteArray::number(screen)));
+    cover.setProcessEnvironment(env);
+    cover.start("xmessage", {"-geometry", "300x200+100+100", "-bg", "white", "cover"});
+    ASSERT_TRUE(cover.waitForStarted(5000));
+    sleepFor(700ms);
+    EXPECT_NE(ShotOf(screen), before) << "screen " << screen << ": the cover did not show";
+    cover.kill();
+    cover.waitForFinished(5000);
+    sleepFor(300ms);
+    EXPECT_EQ(ShotOf(screen), before) << "screen " << screen << ": not put back";
+  }
+  EXPECT_TRUE(saver.isRunning());
 }
 
 }  // namespace
