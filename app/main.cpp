@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   if (!configuring && !given.Settings.empty()) overlay.emplace(store, given.Settings);
   vantlume::Sprites window(store, head, host);
   if (overlay) window.ReadSettingsFrom(*overlay);
+  if (!configuring && given.ShowFrameRate) window.ShowFrameRate();
   // "/C": the dialog over the loaded, still hidden saver window. Save lets the
   // saver run with what it wrote; every other way out ends here, writing nothing.
   if (!host && head == QLatin1String("/C") && !vantlume::ShowConfiguration(store, &window)) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -206,6 +207,10 @@ void Sprites::ShowPresented() {
   for (const Rect16& r : scene_.PresentedAreas) {
     presentedAreas_.emplace_back(r.Left - kShiftX, r.Top - kShiftY, r.Width, r.Height);
   }
+  if (frameRateBox_.Width > 0) {
+    const Rect16& r = frameRateBox_;
+    presentedAreas_.emplace_back(r.Left - kShiftX, r.Top - kShiftY, r.Width, r.Height);
+  }
   presenter_->Show(*shown, QPoint(kShiftX, kShiftY), presentedAreas_);
 }
 
@@ -224,6 +229,7 @@ void Sprites::OnFrameTick() {
   scene_.ActivePreset = scene_.Preset;
   if (scene_.ActivePreset == -1) scene_.ActivePreset = 0;
   const std::uint64_t presentedBefore = scene_.Presented;
+  const auto started = std::chrono::steady_clock::now();
   // The server may still be reading the last frame from the memory this
   // one is drawn in.
   if (presenter_) presenter_->FinishShow();
@@ -238,7 +244,15 @@ void Sprites::OnFrameTick() {
     StepWaterfall(scene_);
   }
   // Only what the frame changed is painted and handed to the display.
-  if (scene_.Presented != presentedBefore) ShowPresented();
+  if (scene_.Presented != presentedBefore) {
+    if (showFrameRate_) {
+      const auto now = std::chrono::steady_clock::now();
+      frameRate_.Count(std::chrono::duration<double>(now.time_since_epoch()).count(),
+                       std::chrono::duration<double>(now - started).count());
+      frameRateBox_ = DrawFrameRate(scene_, frameRate_, kShiftX, kShiftY);
+    }
+    ShowPresented();
+  }
   if (scene_.RestartRequested) {
     scene_.RestartRequested = false;
     if (!StartUp()) End(1);

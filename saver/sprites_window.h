@@ -13,6 +13,7 @@
 #include "qt/frame_clock.h"
 #include "qt/settings_store.h"
 #include "saver/black_screen.h"
+#include "scene/frame_rate.h"
 #include "scene/scene_state.h"
 
 namespace vantlume {
@@ -34,6 +35,8 @@ class Sprites final : public QWidget {
   // Settings to read (and write) instead of the store's; the store is still
   // flushed at the end.
   void ReadSettingsFrom(SettingsPort& settings) { scene_.Settings = &settings; }
+  // Writes the frame rate over the bottom-left corner of every frame.
+  void ShowFrameRate() { showFrameRate_ = true; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -67,6 +70,9 @@ class Sprites final : public QWidget {
   QTimer hostSizeClock_;  // follows the host window's size
   std::vector<std::unique_ptr<BlackScreen>> blackScreens_;
   std::vector<QRect> presentedAreas_;  // in the window, reused every frame
+  bool showFrameRate_ = false;
+  FrameRate frameRate_;
+  Rect16 frameRateBox_;  // where the last frame's display went, if anywhere
 };
 
 }  // namespace vantlume

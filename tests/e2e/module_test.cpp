@@ -165,6 +165,76 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-gravity", "zero"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The pixels of the shot that differ from the background as the saver
+// places it, as the smallest rectangle around them (empty when none do).
+QRect DifferingFromBackground(const QImage& shot) {
+  const QImage picture = backgroundPicture().convertToFormat(QImage::Format_RGB32);
+  QRect differing;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const int px = x + kPictureOffsetX;
+      const int py = y + kPictureOffsetY;
+      const QRgb expected =
+          px < picture.width() && py < picture.height() ? picture.pixel(px, py) & 0xFFFFFF : 0;
+      if ((shot.pixel(x, y) & 0xFFFFFF) != expected) differing |= QRect(x, y, 1, 1);
+    }
+  }
+  return differing;
+}
+
+// A still scene: the background alone, nothing moving over it.
+const QStringList kStill = {"-count", "0", "-preset", "none", "-no-adaptive"};
+
+class HostExposed : public WithHost<int> {};
+
+// A window laid over the host's for a while and taken away again leaves
+// nothing behind: what it covered shows the frame again at once, with no
+// sprite passing to paint it.
+TEST_F(HostExposed, ShowsTheFrameAgainWhenACoverGoes) {
+  Saver saver;
+  saver.start(kStill + QStringList{"-window-id", id_});
+  sleepFor(1500ms);
+  ASSERT_TRUE(saver.isRunning()) << saver.stderrText().toStdString();
+  ASSERT_TRUE(DifferingFromBackground(screenshot(id_)).isEmpty());
+  // A black window over the host's top-left part.
+  QProcess cover;
+  cover.start(QStringLiteral(HOST_WINDOW_BINARY), {"120", "90"});
+  ASSERT_TRUE(cover.waitForReadyRead(5000));
+  sleepFor(300ms);
+  const QRect covered = DifferingFromBackground(screenshot());
+  EXPECT_FALSE(covered.isEmpty()) << "the cover did not show";
+  cover.kill();
+  cover.waitForFinished(5000);
+  sleepFor(300ms);
+  const QImage shot = screenshot(id_);
+  const QRect left = DifferingFromBackground(shot);
+  EXPECT_TRUE(left.isEmpty()) << "not repainted: " << left.x() << "," << left.y() << " "
+                              << left.width() << "x" << left.height();
+  saver.sendTerminate();
+  ASSERT_TRUE(saver.waitForExit(2s));
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+  EXPECT_EQ(saver.stderrText().toStdString(), "");
+}
+
+// The frame rate goes in the bottom-left corner and changes nothing else.
+TEST_F(HostExposed, FrameRateChangesOnlyTheBottomLeftCorner) {
+  Saver saver;
+  saver.start(kStill + QStringList{"-fps", "-window-id", id_});
+  sleepFor(2500ms);  // past the first second's figures
+  ASSERT_TRUE(saver.isRunning()) << saver.stderrText().toStdString();
+  const QImage shot = screenshot(id_);
+  ASSERT_EQ(shot.size(), QSize(320, 200));
+  const QRect display = DifferingFromBackground(shot);
+  ASSERT_FALSE(display.isEmpty()) << "no frame rate shown";
+  EXPECT_LT(display.left(), 20);
+  EXPECT_GT(display.bottom(), 200 - 20);
+  EXPECT_LT(display.width(), 160);
+  EXPECT_LT(display.height(), 60);
+  saver.sendTerminate();
+  ASSERT_TRUE(saver.waitForExit(2s));
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+}
+
 TEST(RootWindow, DrawsOnTheRootWindow) {
   Saver saver;
   saver.writeSettings("preset=5\n");  // the clean background alone
