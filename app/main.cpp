@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   if (!configuring && given.ShowFrameRate) window.ShowFrameRate();
   // "/C": the dialog over the loaded, still hidden saver window. Save lets the
   // saver run with what it wrote; every other way out ends here, writing nothing.
-  if (!host && head == QLatin1String("/C") && !vantlume::ShowConfiguration(store, &window)) {
+  if (configuring && !vantlume::ShowConfiguration(store, &window)) {
     return 0;
   }
   if (!window.StartUp()) return 1;
