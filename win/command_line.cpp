@@ -31,10 +31,10 @@ std::string CommandHead(std::wstring_view tail) {
   return head;
 }
 
-SaverSwitch ReadSwitch(std::wstring_view tail) {
-  const std::string head = CommandHead(tail);
-  if (head == "/C") return {SaverSwitch::Mode::Configure, 0};
-  if (head != "/P") return {SaverSwitch::Mode::Run, 0};
+namespace {
+// The window handle after a switch, blanks or a colon between; 0 when there
+// is none or it is too long to be one.
+std::uintptr_t HandleAfter(std::wstring_view tail) {
   std::wstring_view rest = tail.substr(2);
   if (!rest.empty() && rest[0] == L':') rest.remove_prefix(1);
   while (!rest.empty() && IsBlank(rest[0])) rest.remove_prefix(1);
@@ -42,11 +42,20 @@ SaverSwitch ReadSwitch(std::wstring_view tail) {
   std::size_t digits = 0;
   for (; digits < rest.size() && rest[digits] >= L'0' && rest[digits] <= L'9'; ++digits) {
     const auto digit = static_cast<std::uintptr_t>(rest[digits] - L'0');
-    // Too long to be a handle.
-    if (window > (UINTPTR_MAX - digit) / 10) return {SaverSwitch::Mode::End, 0};
+    if (window > (UINTPTR_MAX - digit) / 10) return 0;
     window = window * 10 + digit;
   }
-  if (digits == 0 || window == 0) return {SaverSwitch::Mode::End, 0};
+  return window;
+}
+}  // namespace
+
+SaverSwitch ReadSwitch(std::wstring_view tail) {
+  const std::string head = CommandHead(tail);
+  // The settings dialog belongs to the window named, when there is one.
+  if (head == "/C") return {SaverSwitch::Mode::Configure, HandleAfter(tail)};
+  if (head != "/P") return {SaverSwitch::Mode::Run, 0};
+  const std::uintptr_t window = HandleAfter(tail);
+  if (window == 0) return {SaverSwitch::Mode::End, 0};
   return {SaverSwitch::Mode::Preview, window};
 }
 

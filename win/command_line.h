@@ -18,12 +18,14 @@ std::string CommandHead(std::wstring_view tail);
 struct SaverSwitch {
   enum class Mode { Run, Preview, Configure, End };
   Mode What = Mode::Run;
-  // For Preview: the window handle, as a number.
+  // For Preview, the window to draw in; for Configure, the window that owns
+  // the dialog (0: none). A handle as a number.
   std::uintptr_t Window = 0;
 };
 
 // "/P" with a window handle after it (blanks or a colon between) previews,
-// "/P" without one ends at once, "/C" configures, anything else runs.
+// "/P" without one ends at once, "/C" configures (with or without its
+// owner's handle), anything else runs.
 SaverSwitch ReadSwitch(std::wstring_view tail);
 
 }  // namespace vantlume

@@ -7,9 +7,14 @@
 
 namespace vantlume {
 
+// The program's icon (an ICON resource).
+inline constexpr int kProgramIcon = 100;
+
 // Resource numbers of the pictures (RCDATA, PNG files).
 inline constexpr int kBackgroundPicture = 101;
 inline constexpr int kSpriteSheetPicture = 102;
+inline constexpr int kCreditsPicture = 103;
+inline constexpr int kBannerPicture = 104;
 
 // Pixels as 0x??RRGGBB, row by row from the top.
 struct Picture {

@@ -45,8 +45,10 @@ TEST(ReadSwitch, ModesAndPreviewHandles) {
       {L"/p 0", Mode::End, 0},
       {L"/p 99999999999999999999999", Mode::End, 0},  // no handle is that long
       {L"/c", Mode::Configure, 0},
-      {L"/C:4321", Mode::Configure, 0},
-      {L"/c 4321", Mode::Configure, 0},
+      {L"/C:4321", Mode::Configure, 4321},
+      {L"/c 4321", Mode::Configure, 4321},
+      {L"/c:window", Mode::Configure, 0},  // no owner: the dialog stands alone
+      {L"/c 99999999999999999999999", Mode::Configure, 0},
   };
   for (const Case& c : cases) {
     const SaverSwitch s = ReadSwitch(c.tail);
