@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# vantlume.scr /c end to end under Wine on a private Xvfb display: the
+# dialog's pictures at their twip places, Save writing the registry and the
+# saver following, Cancel and Escape leaving the registry as it was, the
+# links and the credits reaching a recording stand-in for the browser, and
+# the dialog at 144 DPI.
+# Usage: dialog-e2e.sh VANTLUME_SCR ASSETS_DIR WEB_ADDRESS SUPPORT_MAILBOX
+# VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix.
+set -u
+scr=$1
+assets=$2
+web_address=$3
+support_mailbox=$4
+wine=${VANTLUME_WINE:?}
+export VANTLUME_WINEPREFIX=${VANTLUME_WINEPREFIX:?}
+work=$(mktemp -d)
+failures=0
+pids=()
+xvfb_pid=""
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A display of our own among :75 to :79.
+for n in $(seq 75 79); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -noreset -dpi 96 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      break
+    fi
+    sleep 0.1
+  done
+  [ "${DISPLAY:-}" = ":$n" ] && break
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+done
+if [ -z "$xvfb_pid" ]; then
+  echo "dialog-e2e: could not start Xvfb on :75 to :79" >&2
+  exit 1
+fi
+
+# The first start makes the prefix. Wine draws the frames itself (no window
+# manager runs here), the recorder stands in for the browser and the mail
+# program, and .htm pages open in the browser as on a desktop.
+"$wine" wineboot -i >/dev/null 2>&1
+reg_add() { "$wine" reg add "$@" /f >/dev/null 2>&1 || fail "reg add $*"; }
+cat >"$work/record" <<RECORD
+#!/bin/sh
+printf '%s\n' "\$*" >> "$work/opened.log"
+RECORD
+chmod +x "$work/record"
+reg_add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
+reg_add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/record"
+reg_add 'HKCU\Software\Wine\WineBrowser' /v Mailers /t REG_SZ /d "$work/record"
+reg_add 'HKCR\.htm' /ve /t REG_SZ /d htmlfile
+"$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+
+# Replaces the saver's settings by the given .reg lines (none: no key).
+settings() {
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[-HKEY_CURRENT_USER\\Software\\Vantlume]\r\n\r\n'
+    if [ "$#" -gt 0 ]; then
+      printf '[HKEY_CURRENT_USER\\Software\\Vantlume\\Settings]\r\n'
+      for line in "$@"; do printf '%s\r\n' "$line"; done
+    fi
+  } >"$work/settings.reg"
+  "$wine" reg import "Z:${work//\//\\}\\settings.reg" >/dev/null 2>&1 || fail "cannot import settings: $*"
+}
+registry() { "$wine" reg query 'HKCU\Software\Vantlume\Settings' 2>/dev/null | tr -d '\r' | grep REG_ | sort; }
+
+# Starts vantlume.scr with the given arguments and waits for its dialog;
+# the client area's top-left corner on the screen in cx, cy.
+open_dialog() {
+  "$wine" "$scr" "$@" >"$work/scr.out" 2>"$work/scr.err" &
+  scr_pid=$!
+  pids+=("$scr_pid")
+  local id
+  id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Configuration$' 2>/dev/null | head -1)
+  if [ -z "$id" ]; then
+    fail "$* shows no window titled Configuration"
+    return 1
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  # Wine draws the frame around the client area: as wide on three sides,
+  # the title bar on top.
+  local border=$(((WIDTH - client_w) / 2))
+  cx=$((X + border))
+  cy=$((Y + HEIGHT - client_h - border))
+  outer_w=$WIDTH
+  outer_h=$HEIGHT
+  sleep 1  # the first paint
+}
+client_w=329
+client_h=357
+
+# A click at a point given in twips of the client area (at 96 DPI).
+click_twips() {
+  xdotool mousemove --sync $((cx + $1 / 15)) $((cy + $2 / 15)) click 1
+}
+
+# True when vantlume.scr has ended within $1 seconds.
+wait_exit() {
+  local _
+  for _ in $(seq 1 $(($1 * 10))); do
+    kill -0 "$scr_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'; }
+
+# Pixels of a W x H area of the screen at client point (X, Y) that differ
+# from the picture's top-left area of that size.
+picture_differs() {
+  local shot=$1 picture=$2 w=$3 h=$4 x=$5 y=$6
+  convert "$shot" -crop "${w}x${h}+$((cx + x))+$((cy + y))" +repage "$work/area.png"
+  convert "$picture" -crop "${w}x${h}+0+0" +repage "$work/picture-area.png"
+  differing "$work/area.png" "$work/picture-area.png"
+}
+
+# The lines the recorder has seen, once $1 have come or after $2 seconds.
+opened() {
+  local _
+  for _ in $(seq 1 $(($2 * 10))); do
+    [ "$({ wc -l <"$work/opened.log"; } 2>/dev/null || echo 0)" -ge "$1" ] && break
+    sleep 0.1
+  done
+  cat "$work/opened.log" 2>/dev/null
+}
+
+# Twips of the controls' middles, in the client area.
+save_at=(3067 3427)          # Frame4 + Command1
+cancel_at=(3067 3907)        # Frame4 + Command2
+bounce_at=(600 3367)         # Frame2 + edge_bounce, on its mark
+credits_at=(4147 3667)       # Frame4 + Picture1
+banner_at=(2467 4567)        # Picture2
+support_at=(2467 5047)       # Command3
+
+# --- The pictures at their twip places, in a dialog of its twip size.
+settings
+if open_dialog /c; then
+  import -window root "$work/dialog.png"
+  # The banner at (120, 4320) twips; the credits strip inside the viewport's
+  # 2-pixel border at Frame4 (2520, 2280) + (1080, 960), as wide as it.
+  d=$(picture_differs "$work/dialog.png" "$assets/banner.png" 313 33 8 288)
+  [ "$d" = 0 ] || fail "the banner is not at its place: $d pixels differ"
+  d=$(picture_differs "$work/dialog.png" "$assets/credits.png" 69 53 242 218)
+  [ "$d" = 0 ] || fail "the credits strip is not at its place: $d pixels differ"
+  [ "$(xdotool getwindowname "$(xdotool search --name '^Configuration$' | head -1)")" = Configuration ] ||
+    fail "the dialog's caption"
+
+  # --- The links reach the recorder; nothing is written.
+  # One after the other: each goes through a browser process of its own.
+  click_twips "${banner_at[@]}"
+  [ "$(opened 1 20)" = "$web_address" ] || fail "the banner opened: $(opened 1 0)"
+  click_twips "${support_at[@]}"
+  expected="$web_address
+mailto:$support_mailbox?subject=Screensaver"
+  [ "$(opened 2 20)" = "$expected" ] || fail "links opened: $(opened 2 0)"
+  [ -z "$(registry)" ] || fail "the links wrote settings: $(registry)"
+
+  # --- Save: the nine values, one changed by a click, then the saver.
+  click_twips "${bounce_at[@]}"
+  click_twips "${save_at[@]}"
+  timeout 30 xdotool search --sync --onlyvisible --name '^Vantlume$' >/dev/null 2>&1 ||
+    fail "no saver after Save"
+  saved=$(registry | awk '$2 == "REG_SZ" { printf "%s=%s ", $1, $3 }')
+  [ "$saved" = "adaptive=0 bounce=100 edge=bounce elements=125 gravity=strange gravstrngth=50 kaleido=1 preset=0 speed=20 " ] ||
+    fail "Save wrote: $saved"
+  # The saver ends at the sixth move of the pointer.
+  for i in $(seq 1 10); do xdotool mousemove $((200 + i * 20)) $((200 + i * 10)); sleep 0.2; done
+  wait_exit 20 || fail "the saver did not end after the pointer moved"
+fi
+
+# --- Cancel and Escape end the program with the registry as it was.
+for way in cancel escape; do
+  settings '"gravity"="blackhole"' '"edge"="sideways"' '"speed"="20.50"' '"elements"="9999"'
+  before=$(registry)
+  open_dialog /c || continue
+  click_twips "${bounce_at[@]}"
+  if [ "$way" = cancel ]; then click_twips "${cancel_at[@]}"; else xdotool key Escape; fi
+  wait_exit 20 || fail "$way: still running"
+  [ "$(registry)" = "$before" ] || fail "$way changed the registry: $(registry)"
+  xdotool search --onlyvisible --name '^Vantlume$' >/dev/null 2>&1 && fail "$way: a saver runs"
+done
+
+# --- The credits scroll at the monitor's refresh rate, then the page opens
+# in the browser: the page the program carries.
+rm -f "$work/opened.log"
+settings
+if open_dialog /c; then
+  click_twips "${credits_at[@]}"
+  start=$(date +%s)
+  page=$(opened 1 180)
+  echo "credits: the page opened after $(($(date +%s) - start)) s" >&2
+  case "$page" in
+    file://*en_instructions.htm)
+      cmp -s "${page#file://}" "$assets/en_instructions.htm" ||
+        fail "the page opened is not the program's: $page" ;;
+    *) fail "the credits opened: '$page'" ;;
+  esac
+  xdotool key Escape
+  wait_exit 20 || fail "still running after Escape"
+fi
+
+# --- At 144 DPI every twip is a tenth of a pixel: the client area is
+# 494 x 536 (halves to even), and the frame grows with it.
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
+client_w=494
+client_h=536
+if open_dialog /c; then
+  [ "$outer_w" -gt 494 ] && [ "$outer_w" -lt 520 ] && [ "$outer_h" -gt 536 ] && [ "$outer_h" -lt 600 ] ||
+    fail "at 144 DPI the dialog is ${outer_w}x${outer_h}"
+  xdotool key Escape
+  wait_exit 20 || fail "still running after Escape at 144 DPI"
+fi
+"$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+
+[ "$failures" -eq 0 ] && echo "dialog-e2e: all checks passed" >&2
+exit "$((failures > 0))"
