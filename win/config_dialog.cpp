@@ -568,7 +568,10 @@ LRESULT CALLBACK frmConfig::DialogProc(HWND window, UINT message, WPARAM w, LPAR
   if (message == WM_DESTROY && dialog != nullptr) {
     // Destroyed from outside (its owner went): that is no Save.
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    if (dialog->window_ == window) dialog->Close(Outcome::Cancelled);
+    if (dialog->window_ == window) {
+      dialog->window_ = nullptr;  // going already: Close has only the rest to do
+      dialog->Close(Outcome::Cancelled);
+    }
     return 0;
   }
   if (dialog == nullptr || dialog->window_ != window) return DefWindowProcW(window, message, w, l);

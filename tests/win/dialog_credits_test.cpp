@@ -116,3 +116,40 @@ TEST_F(Credits, APageThatCannotBeMadeOpensNothingAndTheDialogGoesOn) {
 
 }  // namespace
 }  // namespace vantlume
+
+namespace vantlume {
+namespace {
+
+// The real clock on a window of this thread: it ticks through the message
+// loop, and a Stop from inside a tick is the last tick.
+TEST(RefreshClock, TicksThroughTheMessageLoopUntilStopped) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  RefreshCreditsClock clock;
+  int ticks = 0;
+  clock.OnTick([&] {
+    if (++ticks == 3) clock.Stop();
+  });
+  clock.Start(window);
+  EXPECT_TRUE(clock.IsRunning());
+  // Bounded by a count of messages, not by time.
+  MSG message;
+  for (int i = 0; i < 100000 && clock.IsRunning() && GetMessageW(&message, nullptr, 0, 0) > 0; ++i) {
+    DispatchMessageW(&message);
+  }
+  EXPECT_EQ(ticks, 3);
+  EXPECT_FALSE(clock.IsRunning());
+  // Nothing more comes once it has stopped.
+  SetTimer(window, 1, 100, nullptr);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_TIMER && message.wParam == 1) break;
+    DispatchMessageW(&message);
+  }
+  KillTimer(window, 1);
+  EXPECT_EQ(ticks, 3);
+  DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace vantlume
