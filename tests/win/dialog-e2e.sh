@@ -4,13 +4,15 @@
 # saver following, Cancel and Escape leaving the registry as it was, the
 # links and the credits reaching a recording stand-in for the browser, and
 # the dialog at 144 DPI.
-# Usage: dialog-e2e.sh VANTLUME_SCR ASSETS_DIR WEB_ADDRESS SUPPORT_MAILBOX
+# Usage: dialog-e2e.sh VANTLUME_SCR OWNER_HOST ASSETS_DIR WEB_ADDRESS SUPPORT_MAILBOX
+# (OWNER_HOST: a program that shows a window and prints its handle.)
 # VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix.
 set -u
 scr=$1
-assets=$2
-web_address=$3
-support_mailbox=$4
+host=$2
+assets=$3
+web_address=$4
+support_mailbox=$5
 wine=${VANTLUME_WINE:?}
 export VANTLUME_WINEPREFIX=${VANTLUME_WINEPREFIX:?}
 work=$(mktemp -d)
@@ -193,6 +195,20 @@ mailto:$support_mailbox?subject=Screensaver"
   wait_exit 20 || fail "the saver did not end after the pointer moved"
 fi
 
+# --- Stored values open in the dialog and Save writes them back as they
+# were, a text that matches no option among them.
+settings '"gravity"="zero"' '"edge"="sideways"' '"speed"="20.5"' '"preset"="3"' '"elements"="77"'
+if open_dialog /c; then
+  click_twips "${save_at[@]}"
+  timeout 30 xdotool search --sync --onlyvisible --name '^Vantlume$' >/dev/null 2>&1 ||
+    fail "no saver after Save"
+  saved=$(registry | awk '$2 == "REG_SZ" { printf "%s=%s ", $1, $3 }')
+  [ "$saved" = "adaptive=0 bounce=100 edge=sideways elements=77 gravity=zero gravstrngth=50 kaleido=1 preset=3 speed=20.5 " ] ||
+    fail "Save wrote back: $saved"
+  for i in $(seq 1 10); do xdotool mousemove $((200 + i * 20)) $((200 + i * 10)); sleep 0.2; done
+  wait_exit 20 || fail "the saver did not end after the pointer moved"
+fi
+
 # --- Cancel and Escape end the program with the registry as it was.
 for way in cancel escape; do
   settings '"gravity"="blackhole"' '"edge"="sideways"' '"speed"="20.50"' '"elements"="9999"'
@@ -204,6 +220,24 @@ for way in cancel escape; do
   [ "$(registry)" = "$before" ] || fail "$way changed the registry: $(registry)"
   xdotool search --onlyvisible --name '^Vantlume$' >/dev/null 2>&1 && fail "$way: a saver runs"
 done
+
+# --- /c:HWND: the dialog of a settings window of another program; Cancel
+# ends it with that window still there.
+"$wine" "$host" 'Z:\nonexistent-close' "Z:${work//\//\\}\\quit" >"$work/host.out" 2>/dev/null &
+pids+=("$!")
+for _ in $(seq 1 100); do
+  hwnd=$(tr -dc '0-9' <"$work/host.out")
+  [ -n "$hwnd" ] && break
+  sleep 0.2
+done
+if [ -z "$hwnd" ]; then
+  fail "the owner window gave no handle"
+elif open_dialog "/c:$hwnd"; then
+  click_twips "${cancel_at[@]}"
+  wait_exit 20 || fail "/c:$hwnd: still running after Cancel"
+  xdotool search --onlyvisible --name '^Preview host$' >/dev/null 2>&1 || fail "/c:$hwnd: the owner went"
+fi
+touch "$work/quit"
 
 # --- The credits scroll at the monitor's refresh rate, then the page opens
 # in the browser: the page the program carries.
