@@ -63,6 +63,9 @@ class ConfigDialog : public ::testing::Test {
   }
 
   void click(Spot at) {
+    // A move waited for (--sync) must move: one to where the pointer
+    // already is would wait out the tool's time.
+    runTool("xdotool", {"mousemove", "0", "0"});
     runTool("xdotool", {"mousemove", "--sync", QString::number(dialog->x + at.x),
                         QString::number(dialog->y + at.y), "click", "1"});
   }
@@ -112,6 +115,21 @@ TEST_F(ConfigDialog, SaveWritesTheNineKeysAndTheSaverFollows) {
   for (const auto& [key, text] : written) {
     EXPECT_EQ(saver->storedValue(key).value_or("(none)").toStdString(), text) << key;
   }
+}
+
+// The dialog shows and saves the stored settings, whatever options follow
+// the switch, and says nothing about them.
+TEST_F(ConfigDialog, OptionsPlayNoPartInTheDialog) {
+  saver->writeSettings("elements=150\npreset=2");
+  ASSERT_NO_FATAL_FAILURE(
+      openDialog({"/c", "-count", "7", "-preset", "fireworks", "-gravity", "sideways"}));
+  click(kSave);
+  EXPECT_FALSE(saver->waitForWindow(3s).isEmpty()) << saver->windowSeen();
+  EXPECT_EQ(saver->storedValue("elements").value_or("(none)").toStdString(), "150");
+  EXPECT_EQ(saver->storedValue("preset").value_or("(none)").toStdString(), "2");
+  saver->sendTerminate();
+  ASSERT_TRUE(saver->waitForExit(3s));
+  EXPECT_EQ(saver->stderrText().toStdString(), "");
 }
 
 TEST_F(ConfigDialog, CancelEndsTheProgramWithTheFileUnchanged) {
