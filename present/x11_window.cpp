@@ -164,6 +164,9 @@ std::uint32_t* X11Window::LendFrame(int width, int height) {
   // For a server that claims shared memory it cannot use, as Qt's own
   // QT_X11_NO_MITSHM does for its painting.
   if (qEnvironmentVariableIsSet("VANTLUME_NO_MITSHM")) return nullptr;
+  // A request of an extension the server lacks closes the connection.
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_shm_id);
+  if (extension == nullptr || extension->present == 0) return nullptr;
   xcb_shm_query_version_reply_t* version =
       xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr);
   if (version == nullptr) return nullptr;
