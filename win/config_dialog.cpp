@@ -222,6 +222,16 @@ void frmConfig::BuildControls() {
       tool.uId = reinterpret_cast<UINT_PTR>(made);
       tool.lpszText = const_cast<wchar_t*>(tip);
       SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+      // A disabled control gets no mouse: the window under it does. The
+      // same tip on its area of the window shows it then too (Bounciness
+      // explains itself most while it cannot be moved).
+      if (parent == nullptr) {
+        tool.uFlags = TTF_SUBCLASS;
+        tool.uId = static_cast<UINT_PTR>(id);
+        tool.rect = {box.left + r.left, box.top + r.top, box.left + r.left + r.width,
+                     box.top + r.top + r.height};
+        SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+      }
     }
     return made;
   };

@@ -34,6 +34,9 @@ TEST_P(Layout, ControlSitsAtItsPlaceWithItsCaptionAndTooltip) {
             std::vector<long>({c.left / 15, c.top / 15, (c.left + c.width) / 15, (c.top + c.height) / 15}));
   EXPECT_EQ(Narrow(TextOf(Item(c.id))), Narrow(c.caption));
   EXPECT_EQ(Narrow(TooltipOf(c.id)), Narrow(c.tooltip));
+  if (c.id != control::credits) {  // inside the viewport, never disabled
+    EXPECT_EQ(Narrow(TooltipOf(c.id, true)), Narrow(c.tooltip));
+  }
   EXPECT_TRUE(IsWindowVisible(Item(c.id)));
 }
 

@@ -122,8 +122,9 @@ class DialogTest : public ::testing::Test {
     return r;
   }
 
-  // The text the dialog's tooltip control holds for a control.
-  std::wstring TooltipOf(int id) const {
+  // The text the dialog's tooltip control holds for a control, or with
+  // `whileDisabled` for its area of the window.
+  std::wstring TooltipOf(int id, bool whileDisabled = false) const {
     HWND tips = nullptr;
     while ((tips = FindWindowExW(nullptr, tips, TOOLTIPS_CLASSW, nullptr)) != nullptr) {
       if (GetWindow(tips, GW_OWNER) == dialog->Window()) break;
@@ -133,7 +134,7 @@ class DialogTest : public ::testing::Test {
     TOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
     tool.hwnd = dialog->Window();
-    tool.uId = reinterpret_cast<UINT_PTR>(Item(id));
+    tool.uId = whileDisabled ? UINT_PTR(id) : reinterpret_cast<UINT_PTR>(Item(id));
     tool.lpszText = text;
     if (!SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) return L"";
     tool.lpszText = text;
