@@ -26,18 +26,28 @@ namespace {
 
 // While the toolkit connects to the display its complaints give way to one
 // line of ours: a display that cannot be opened would otherwise end in a
-// page of advice and an abort.
+// page of advice and an abort. The wayland platform, tried first when a
+// compositor is named, reports its failed connection in the default
+// category before the toolkit falls back to X.
 void OpeningMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty()) {
-      std::fprintf(stderr, "vantlume: cannot open display: DISPLAY is not set\n");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray x = qgetenv("DISPLAY");
+    if (wayland.isEmpty() && x.isEmpty()) {
+      std::fprintf(stderr, "vantlume: cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set\n");
+    } else if (wayland.isEmpty()) {
+      std::fprintf(stderr, "vantlume: cannot open display \"%s\"\n", x.constData());
+    } else if (x.isEmpty()) {
+      std::fprintf(stderr, "vantlume: cannot open display \"%s\" (wayland); DISPLAY is not set\n",
+                   wayland.constData());
     } else {
-      std::fprintf(stderr, "vantlume: cannot open display \"%s\"\n", display.constData());
+      std::fprintf(stderr, "vantlume: cannot open display \"%s\" (wayland) nor \"%s\"\n",
+                   wayland.constData(), x.constData());
     }
     std::_Exit(1);
   }
   if (context.category != nullptr && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
+  if (message.startsWith(QLatin1String("Failed to create wl_display"))) return;
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLibraryInfo>
+
+#include <utility>
 #include <vector>
 
 #include "saver_harness.h"
@@ -108,8 +112,8 @@ TEST(BadOption, IsSaidInOneLineAndTheSaverRuns) {
 
 struct Unstartable {
   const char* name;
-  const char* variable;
-  const char* value;  // null: unset
+  // Variables of the saver's environment; a null value unsets one.
+  std::vector<std::pair<const char*, const char*>> environment;
   const char* says;
 };
 
@@ -120,8 +124,15 @@ class StartUpFailure : public ::testing::TestWithParam<Unstartable> {};
 // A saver that cannot start says why in one line and ends with status 1,
 // rather than crashing or retrying for ever.
 TEST_P(StartUpFailure, EndsWithOneLineAndStatusOne) {
+  // The toolkit tries its wayland platform first when a compositor is named;
+  // that platform must be there for its complaints to be heard at all.
+  const QString waylandPlatform =
+      QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so";
+  ASSERT_TRUE(QFile::exists(waylandPlatform)) << "qt6-wayland is not installed";
   Saver saver;
-  saver.setEnvironment(GetParam().variable, GetParam().value ? GetParam().value : QString());
+  for (const auto& [variable, value] : GetParam().environment) {
+    saver.setEnvironment(variable, value ? QString(value) : QString());
+  }
   saver.start();
   ASSERT_TRUE(saver.waitForExit(10s)) << "still running 10 s after start";
   EXPECT_EQ(saver.exitDescription().toStdString(), "exit status 1");
@@ -130,14 +141,36 @@ TEST_P(StartUpFailure, EndsWithOneLineAndStatusOne) {
   EXPECT_TRUE(err.startsWith(QString("vantlume: ") + GetParam().says)) << err.toStdString();
 }
 
-// A folder of pictures that does not exist has no background to load.
+// Without a forced platform the toolkit picks one itself: the wayland one
+// first when WAYLAND_DISPLAY names a compositor, X after it. A folder of
+// pictures that does not exist has no background to load.
 INSTANTIATE_TEST_SUITE_P(
     Causes, StartUpFailure,
-    ::testing::Values(Unstartable{"no_display", "DISPLAY", nullptr, "cannot open display"},
-                      Unstartable{"display_not_there", "DISPLAY", ":59", "cannot open display"},
-                      Unstartable{"no_background", "VANTLUME_PICTURES", "/nonexistent",
-                                  "cannot start the saver after 3 attempts: cannot load "
-                                  "the picture /nonexistent/background.png"}),
+    ::testing::Values(
+        Unstartable{"no_display",
+                    {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"QT_QPA_PLATFORM", nullptr}},
+                    "cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set"},
+        Unstartable{"display_not_there",
+                    {{"DISPLAY", ":59"}, {"WAYLAND_DISPLAY", nullptr}, {"QT_QPA_PLATFORM", nullptr}},
+                    "cannot open display \":59\""},
+        Unstartable{"x_platform_display_not_there", {{"DISPLAY", ":59"}}, "cannot open display"},
+        Unstartable{"compositor_not_there",
+                    {{"DISPLAY", nullptr},
+                     {"WAYLAND_DISPLAY", "vantlume-nowhere"},
+                     {"QT_QPA_PLATFORM", nullptr}},
+                    "cannot open display \"vantlume-nowhere\" (wayland); DISPLAY is not set"},
+        Unstartable{"neither_there",
+                    {{"DISPLAY", ":59"},
+                     {"WAYLAND_DISPLAY", "vantlume-nowhere"},
+                     {"QT_QPA_PLATFORM", nullptr}},
+                    "cannot open display \"vantlume-nowhere\" (wayland) nor \":59\""},
+        Unstartable{"wayland_platform_compositor_not_there",
+                    {{"WAYLAND_DISPLAY", "vantlume-nowhere"}, {"QT_QPA_PLATFORM", "wayland"}},
+                    "cannot open display"},
+        Unstartable{"no_background",
+                    {{"VANTLUME_PICTURES", "/nonexistent"}},
+                    "cannot start the saver after 3 attempts: cannot load "
+                    "the picture /nonexistent/background.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
