@@ -18,6 +18,7 @@
 #include "presets/fireworks.h"
 #include "presets/follow_leader.h"
 #include "presets/waterfall.h"
+#include "scene/frame_rate.h"
 #include "scene_fixture.h"
 #include "sim/standard_frame.h"
 
@@ -103,7 +104,7 @@ void Evict(SceneState& s) {
 #endif
 }
 
-void Frame(benchmark::State& state, FrameCase c, Size z, bool cold) {
+void Frame(benchmark::State& state, FrameCase c, Size z, bool cold, bool withRate) {
   SceneFixture f(z.w, z.h);
   if (!UseSaverSheet(f.s)) {
     state.SkipWithError("cannot read the sprite sheet " VANTLUME_SPRITE_SHEET);
@@ -122,6 +123,9 @@ void Frame(benchmark::State& state, FrameCase c, Size z, bool cold) {
   f.s.AdaptiveOn = 0;
   f.s.ElementCount = 200;
   for (int n = 0; n < kWarmUpFrames; ++n) c.step(f.s);
+  // The frame-rate display as -fps adds it after every frame.
+  vantlume::FrameRate rate;
+  double now = 0;
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
@@ -129,6 +133,10 @@ void Frame(benchmark::State& state, FrameCase c, Size z, bool cold) {
       state.ResumeTiming();
     }
     c.step(f.s);
+    if (withRate) {
+      rate.Count(now += 1.0 / 60, 0.001);
+      benchmark::DoNotOptimize(vantlume::DrawFrameRate(f.s, rate, 7, 5));
+    }
   }
   // What a frame touches, averaged over frames run after the timing: the
   // pixels its sprites changed (put back at the next frame), those of the
@@ -164,15 +172,25 @@ const bool kRegistered = [] {
   for (const FrameCase& c : kCases) {
     for (Size z : kSizes) {
       benchmark::RegisterBenchmark(
-          ("Frame/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z, false)
+          ("Frame/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z, false,
+          false)
           ->Unit(benchmark::kMicrosecond);
     }
+  }
+  // The least and a usual frame with the frame-rate display written over it.
+  for (const FrameCase& c : {kCases[5], kCases[3]}) {
+    const Size z = kSizes[0];
+    benchmark::RegisterBenchmark(
+        ("FrameWithRate/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z, false,
+        true)
+        ->Unit(benchmark::kMicrosecond);
   }
   // A frame whose surfaces come from memory, as in the running saver.
   for (const FrameCase& c : kCases) {
     const Size z = kSizes[0];
     benchmark::RegisterBenchmark(
-        ("FrameFromMemory/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z, true)
+        ("FrameFromMemory/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z, true,
+        false)
         ->Unit(benchmark::kMicrosecond);
   }
   return true;
