@@ -4,10 +4,16 @@
 VANTLUME_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VANTLUME_BUILD="$VANTLUME_ROOT/build"
 
-# What it takes to build, and the xcb platform plugin (shipped in libqt6gui6)
-# so the saver can open a window on X.
+# What it takes to build, the xcb platform plugin (shipped in libqt6gui6)
+# so the saver can open a window on X, and the wayland platform plugin
+# (qt6-wayland) so it can in a Wayland session.
 VANTLUME_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libqt6gui6 pkg-config libxcb1-dev libxcb-shm0-dev)
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libqt6gui6 pkg-config libxcb1-dev libxcb-shm0-dev
+  qt6-wayland libwayland-dev)
+
+# The end-to-end tests on Wayland: a headless compositor, its idle manager,
+# a screenshot tool, and wayland-scanner for the test's pointer client.
+VANTLUME_WAYLAND_TEST_PACKAGES=(sway swayidle grim libwayland-bin)
 
 # The sanitizer build: clang, and its runtimes for the sanitizers and
 # libFuzzer, which Debian ships apart from the compiler.

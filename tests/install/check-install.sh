@@ -42,6 +42,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6gui6 libc6; do
   grep -q "$lib" <<<"$depends" || fail "package does not depend on $lib: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q qt6-wayland <<<"$recommends" || fail "package does not recommend qt6-wayland: $recommends"
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || fail "package does not install: $(tail -3 "$work/apt.log")"
 dpkg-deb -x "$deb" "$work/root"
 "$work/root/usr/bin/vantlume" /p || fail "packed program: /p did not end with status 0"
