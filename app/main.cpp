@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,22 @@ void OpeningMessages(QtMsgType type, const QMessageLogContext& context, const QS
   }
   if (context.category != nullptr && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
   if (message.startsWith(QLatin1String("Failed to create wl_display"))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// While the saver runs. The wayland platform says that its connection broke
+// just before it ends the program without unwinding (_exit) when the
+// compositor goes away: the last moment to write the settings out, and the
+// saver then ends as when its windows are closed, with a line of its own.
+void RunningMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QThread::currentThread() == app->thread()) {
+      if (auto* store = app->findChild<vantlume::SettingsStore*>()) store->Flush();
+    }
+    std::fprintf(stderr, "vantlume: the display went away\n");
+    std::_Exit(0);
+  }
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
@@ -118,6 +135,7 @@ int main(int argc, char** argv) {
     }
   }
   vantlume::SettingsStore store;
+  store.setParent(&app);  // for RunningMessages to find; it goes before the application
   std::optional<vantlume::SettingsOverlay> overlay;
   if (!configuring && !given.Settings.empty()) overlay.emplace(store, given.Settings);
   vantlume::Sprites window(store, head, host);
@@ -129,5 +147,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!window.StartUp()) return 1;
+
+  qInstallMessageHandler(RunningMessages);
   return QApplication::exec();
 }

@@ -7,10 +7,12 @@
 namespace vantlume {
 
 BlackScreen::BlackScreen(QScreen* screen, const QCursor& pointer,
-                         std::function<void(QPointF)> onMove)
+                         std::function<void(QPointF, bool)> onPointer,
+                         std::function<void()> onClose)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::Tool),
-      onMove_(std::move(onMove)) {
+      onPointer_(std::move(onPointer)),
+      onClose_(std::move(onClose)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setCursor(pointer);
@@ -25,6 +27,13 @@ void BlackScreen::paintEvent(QPaintEvent* event) {
   QPainter(this).fillRect(event->rect(), Qt::black);
 }
 
-void BlackScreen::mouseMoveEvent(QMouseEvent* event) { onMove_(event->globalPosition()); }
+void BlackScreen::mouseMoveEvent(QMouseEvent* event) { onPointer_(event->globalPosition(), false); }
+
+void BlackScreen::enterEvent(QEnterEvent* event) { onPointer_(event->globalPosition(), true); }
+
+void BlackScreen::closeEvent(QCloseEvent* event) {
+  event->ignore();  // the saver hides its windows as it ends
+  onClose_();
+}
 
 }  // namespace vantlume

@@ -13,15 +13,22 @@ namespace vantlume {
 
 class BlackScreen final : public QWidget {
  public:
-  // onMove gets every pointer move over the window, in global coordinates.
-  BlackScreen(QScreen* screen, const QCursor& pointer, std::function<void(QPointF)> onMove);
+  // onPointer gets every pointer move over the window and the pointer's
+  // entering it (entered true), in global coordinates; onClose is called
+  // when the window system closes the window.
+  BlackScreen(QScreen* screen, const QCursor& pointer,
+              std::function<void(QPointF global, bool entered)> onPointer,
+              std::function<void()> onClose);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  std::function<void(QPointF)> onMove_;
+  std::function<void(QPointF, bool)> onPointer_;
+  std::function<void()> onClose_;
 };
 
 }  // namespace vantlume

@@ -70,6 +70,7 @@ Sprites::Sprites(SettingsStore& store, QString commandHead, std::optional<HostRe
   scene_.Clock = std::make_unique<LocalTimeOfDay>();
   scene_.Settings = &store_;
   if (!hostRequest_) PrepareWindow(*this);
+  enteringMoves_ = QGuiApplication::platformName() == QLatin1String("wayland");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
@@ -181,7 +182,14 @@ void Sprites::TakeView() {
         if (other == screen) continue;
         blackScreens_.push_back(std::make_unique<BlackScreen>(
             other, onePixelPointer_,
-            [this](QPointF global) { OnPointerMove(mapFromGlobal(global)); }));
+            [this](QPointF global, bool entered) {
+              if (entered) {
+                OnPointerEnter(mapFromGlobal(global));
+              } else {
+                OnPointerMove(mapFromGlobal(global));
+              }
+            },
+            [this] { End(0); }));
       }
     }
   }
@@ -273,6 +281,13 @@ void Sprites::paintEvent(QPaintEvent* event) {
 
 void Sprites::mouseMoveEvent(QMouseEvent* event) { OnPointerMove(event->position()); }
 
+void Sprites::enterEvent(QEnterEvent* event) { OnPointerEnter(event->position()); }
+
+void Sprites::closeEvent(QCloseEvent* event) {
+  event->ignore();  // End hides the windows itself
+  End(0);
+}
+
 void Sprites::OnPointerMove(QPointF position) {
   if (hostRequest_) return;  // a host ends its module itself
   // Positions in the presentation surface's scale.
@@ -287,6 +302,19 @@ void Sprites::OnPointerMove(QPointF position) {
   }
   scene_.LastMouseX = x;
   scene_.LastMouseY = y;
+}
+
+void Sprites::OnPointerEnter(QPointF position) {
+  // On Wayland the move that brings the pointer from one of our windows
+  // over another comes as the other's entering, with no move of its own (on
+  // X a move follows), so it counts as a move. The first entering is the
+  // pointer found where it was when the windows appeared: no move, as on X.
+  if (!enteringMoves_) return;
+  if (pointerFound_) {
+    OnPointerMove(position);
+  } else {
+    pointerFound_ = true;
+  }
 }
 
 void Sprites::End(int status) {

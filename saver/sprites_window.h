@@ -42,6 +42,9 @@ class Sprites final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   QPaintEngine* paintEngine() const override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  // The window system closed the window: the saver ends.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void RunStartUp();
@@ -51,6 +54,8 @@ class Sprites final : public QWidget {
   void ShowPresented();
   // The mouse rule, for a move at (x, y) in the window's own coordinates.
   void OnPointerMove(QPointF position);
+  // The pointer entered one of the windows at (x, y) in this one's coordinates.
+  void OnPointerEnter(QPointF position);
   void FollowHostSize();
   void ReleaseSurfaces();
   void OnFrameTick();
@@ -64,6 +69,8 @@ class Sprites final : public QWidget {
   QCursor onePixelPointer_;
   double pixelRatio_ = 1;  // device pixels per window unit
   bool ended_ = false;
+  bool enteringMoves_ = false;  // a pointer entering a window may be a move
+  bool pointerFound_ = false;   // the pointer has entered one of the windows
   std::optional<HostRequest> hostRequest_;
   // Hands the frames to the display: into the host's window, or over this one.
   std::unique_ptr<Presenter> presenter_;

@@ -11,12 +11,6 @@
 
 namespace e2e {
 
-// Where the picture lands: screen (x, y) shows picture (x + 7, y + 5).
-constexpr int kPictureOffsetX = 7;
-constexpr int kPictureOffsetY = 5;
-
-inline QString hex(QRgb c) { return QString("#%1").arg(c & 0xFFFFFF, 6, 16, QChar('0')); }
-
 class Screen : public ::testing::Test {
  protected:
   // Starts the saver and waits until its window has been up long enough to

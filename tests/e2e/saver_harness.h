@@ -53,6 +53,16 @@ void movePointer(int x, int y);
 // The picture the saver draws behind everything, as shipped in assets/.
 QImage backgroundPicture();
 
+// Where the picture lands: screen (x, y) shows picture (x + 7, y + 5).
+constexpr int kPictureOffsetX = 7;
+constexpr int kPictureOffsetY = 5;
+
+// Pixels of the shot that differ from the clean background (black beyond
+// the picture), -1 when the picture is missing; `samples` gets a few of them.
+long BackgroundMismatches(const QImage& shot, QString& samples);
+
+QString hex(QRgb c);
+
 void sleepFor(Ms d);
 
 // One saver process with a private settings directory. Whatever is still

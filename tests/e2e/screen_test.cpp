@@ -7,29 +7,6 @@
 namespace e2e {
 namespace {
 
-// Pixels of the shot that differ from the clean background, with a few
-// samples for the message.
-long BackgroundMismatches(const QImage& shot, QString& samples) {
-  const QImage picture = backgroundPicture().convertToFormat(QImage::Format_RGB32);
-  if (picture.size() != QSize(777, 1024)) {
-    samples = "assets/background.png missing or of another size";
-    return -1;
-  }
-  long mismatches = 0;
-  for (int y = 0; y < shot.height(); ++y) {
-    for (int x = 0; x < shot.width(); ++x) {
-      const int px = x + kPictureOffsetX, py = y + kPictureOffsetY;
-      const QRgb want = (px < picture.width() && py < picture.height())
-                            ? picture.pixel(px, py) & 0xFFFFFF
-                            : 0;
-      const QRgb got = shot.pixel(x, y) & 0xFFFFFF;
-      if (got != want && ++mismatches <= 8)
-        samples += QString(" (%1,%2) got %3 want %4;").arg(x).arg(y).arg(hex(got), hex(want));
-    }
-  }
-  return mismatches;
-}
-
 // With preset 5 stored no frame is computed: only the background is drawn,
 // unscaled in device pixels, also when the desktop scales everything by 2.
 // Also when the frames go to the server through the socket.

@@ -1,0 +1,266 @@
+// The saver in a Wayland session: a headless sway (with-sway.sh) with two
+// outputs, HEADLESS-1 of 1280x800 and HEADLESS-2 of 800x600 at its right.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPoint>
+#include <QTemporaryDir>
+#include <csignal>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "compositor.h"
+#include "saver_harness.h"
+
+namespace e2e {
+namespace {
+
+std::string keep(const QImage& shot, const std::string& name) {
+  const QString path = QDir::current().absoluteFilePath(QString("wayland-%1.png").arg(name.c_str()));
+  shot.save(path);
+  return path.toStdString();
+}
+
+std::optional<int> storedElements(const Saver& saver) {
+  auto text = saver.storedValue("elements");
+  bool ok = false;
+  const int n = text ? text->toInt(&ok) : 0;
+  return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+// The outputs the windows of a process are on, from the compositor's tree,
+// with the number of its windows on each that fill the output.
+std::map<QString, int> fullOutputWindows(qint64 pid) {
+  std::map<QString, int> found;
+  const ToolResult r = runTool("swaymsg", {"-r", "-t", "get_tree"});
+  const auto walk = [&](const auto& self, const QJsonObject& node, const QString& output,
+                        const QRect& outputRect) -> void {
+    QString on = output;
+    QRect onRect = outputRect;
+    if (node.value("type").toString() == "output") {
+      on = node.value("name").toString();
+      const QJsonObject r = node.value("rect").toObject();
+      onRect = QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
+                     r.value("height").toInt());
+    }
+    if (node.value("pid").toInteger() == pid) {
+      const QJsonObject r = node.value("rect").toObject();
+      const QRect rect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
+                       r.value("height").toInt());
+      if (rect == onRect) found[on] += 1;
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+      for (const QJsonValue& child : node.value(children).toArray()) {
+        self(self, child.toObject(), on, onRect);
+      }
+    }
+  };
+  walk(walk, QJsonDocument::fromJson(r.out).object(), QString(), QRect());
+  return found;
+}
+
+// Polls until the process has a full-output window on each of `want`
+// outputs and none elsewhere.
+bool waitForWindowsOn(qint64 pid, const std::map<QString, int>& want, Ms within,
+                      std::map<QString, int>& seen) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    seen = fullOutputWindows(pid);
+    if (seen == want) return true;
+    sleepFor(100ms);
+  } while (clock.elapsed() < within.count());
+  return false;
+}
+
+std::string describe(const std::map<QString, int>& windows) {
+  std::string text;
+  for (const auto& [output, count] : windows) {
+    text += output.toStdString() + ": " + std::to_string(count) + "; ";
+  }
+  return text.empty() ? "none" : text;
+}
+
+// With preset 5 no frame is drawn: the first output shows the clean
+// background, unscaled, the other stays black, and each has one window.
+TEST(WaylandCover, SceneOnTheFirstOutputBlackOnTheOther) {
+  Saver saver;
+  saver.writeSettings("preset=5");
+  saver.start();
+  QImage shot;
+  ASSERT_TRUE(waitForScene("HEADLESS-1", 5s, &shot))
+      << "the scene did not cover HEADLESS-1 within 5 s; saver: "
+      << saver.exitDescription().toStdString() << ", " << saver.stderrText().toStdString()
+      << "; picture kept at " << keep(shot, "first-output");
+  std::map<QString, int> windows;
+  EXPECT_TRUE(waitForWindowsOn(saver.pid(), {{"HEADLESS-1", 1}, {"HEADLESS-2", 1}}, 2s, windows))
+      << "full-output windows: " << describe(windows);
+  sleepFor(300ms);
+
+  shot = outputShot("HEADLESS-1");
+  ASSERT_EQ(shot.size(), QSize(1280, 800));
+  QString samples;
+  EXPECT_EQ(BackgroundMismatches(shot, samples), 0)
+      << "samples:" << samples.toStdString() << "; picture kept at " << keep(shot, "first-output");
+  const QImage black = outputShot("HEADLESS-2");
+  ASSERT_EQ(black.size(), QSize(800, 600));
+  EXPECT_EQ(litPixels(black), 0) << "picture kept at " << keep(black, "second-output");
+  EXPECT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString();
+  EXPECT_EQ(saver.stderrText().toStdString(), "");
+}
+
+// How a running saver is ended, and what it must leave behind: a status of
+// 0 and the element count the adaptive rule reached, stored.
+struct Ending {
+  const char* name;
+  void (*end)(Saver& saver, Pointer& pointer);
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+// The pointer sits at a spot of its own before the saver comes up; the
+// saver's windows appear under it, which is no move. Five moves at new
+// spots, over either output, leave the saver running.
+void FiveMoves(Saver& saver, Pointer& pointer) {
+  const QPoint spots[] = {{100, 100}, {1400, 100}, {300, 200}, {1500, 300}, {500, 300}};
+  for (const QPoint& p : spots) {
+    ASSERT_TRUE(pointer.moveTo(p.x(), p.y()));
+    sleepFor(100ms);
+  }
+  ASSERT_FALSE(saver.waitForExit(300ms))
+      << "ended after five pointer moves: " << saver.exitDescription().toStdString();
+}
+
+class WaylandEnd : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(WaylandEnd, EndsCleanlyWithTheCountStored) {
+  Pointer pointer;
+  ASSERT_TRUE(pointer.ready()) << pointer.failure().toStdString();
+  ASSERT_TRUE(pointer.moveTo(640, 400));
+  Saver saver;  // no settings: adaptive, from 4 elements up
+  saver.start();
+  QImage shot;
+  ASSERT_TRUE(waitForScene("HEADLESS-1", 5s, &shot))
+      << "no scene within 5 s; saver: " << saver.exitDescription().toStdString() << ", "
+      << saver.stderrText().toStdString() << "; picture kept at " << keep(shot, GetParam().name);
+  QElapsedTimer clock;
+  clock.start();
+  std::optional<int> before;
+  while (clock.elapsed() < 4000 && !(before && *before > 4)) {
+    sleepFor(100ms);
+    before = storedElements(saver);
+  }
+  ASSERT_TRUE(before && *before > 4) << "the adaptive count was never stored";
+
+  ASSERT_NO_FATAL_FAILURE(GetParam().end(saver, pointer));
+  ASSERT_TRUE(saver.waitForExit(3s)) << "still running 3 s after the end";
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+  const auto after = storedElements(saver);
+  EXPECT_TRUE(after && *after >= *before)
+      << "stored before the end " << *before << ", after " << (after ? *after : -1);
+  const QString err = QString::fromUtf8(saver.stderrText()).trimmed();
+  EXPECT_FALSE(err.contains('\n')) << "more than one line: " << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WaylandEnd,
+    ::testing::Values(
+        Ending{"sixth_move_over_the_scene",
+               [](Saver& saver, Pointer& pointer) {
+                 FiveMoves(saver, pointer);
+                 ASSERT_TRUE(pointer.moveTo(600, 350));
+               }},
+        Ending{"sixth_move_over_the_black_output",
+               [](Saver& saver, Pointer& pointer) {
+                 FiveMoves(saver, pointer);
+                 ASSERT_TRUE(pointer.moveTo(1700, 500));
+               }},
+        Ending{"sigterm", [](Saver& saver, Pointer&) { saver.sendTerminate(); }},
+        Ending{"sigint",
+               [](Saver& saver, Pointer&) { ASSERT_EQ(::kill(saver.pid(), SIGINT), 0); }},
+        Ending{"compositor_closes_its_windows",
+               [](Saver& saver, Pointer&) {
+                 ASSERT_TRUE(swaymsg({QString("[pid=%1]").arg(saver.pid()), "kill"}));
+               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The line the README gives, with a timeout of a second: the compositor's
+// idle manager starts the saver, and the pointer's moves end it.
+TEST(WaylandIdle, SwayidleStartsItAndPointerMovesEndIt) {
+  Pointer pointer;
+  ASSERT_TRUE(pointer.ready()) << pointer.failure().toStdString();
+  ASSERT_TRUE(pointer.moveTo(640, 400));
+  QTemporaryDir home;
+  QDir(home.path()).mkpath("config/Vantlume");
+  QDir(home.path()).mkpath("runtime");
+  QFile::setPermissions(home.path() + "/runtime",
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile settings(home.path() + "/config/Vantlume/Vantlume.ini");
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write("[Settings]\npreset=5\n");
+  settings.close();
+  const QString pidFile = home.path() + "/saver.pid";
+
+  QProcess idle;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+  env.insert("XDG_RUNTIME_DIR", home.path() + "/runtime");
+  idle.setProcessEnvironment(env);
+  idle.setStandardOutputFile(QProcess::nullDevice());
+  idle.setStandardErrorFile(QProcess::nullDevice());  // D-Bus warnings without a session bus
+  idle.start("swayidle", {"-w", "timeout", "1",
+                          QString("echo $$ > %1; exec %2").arg(pidFile, VANTLUME_BINARY)});
+  ASSERT_TRUE(idle.waitForStarted(5000));
+
+  QImage shot;
+  const bool covered = waitForScene("HEADLESS-1", 8s, &shot);
+  bool ok = false;
+  QFile pidText(pidFile);
+  const qint64 pid = pidText.open(QIODevice::ReadOnly) ? pidText.readAll().trimmed().toLongLong(&ok) : 0;
+  EXPECT_TRUE(covered) << "no scene within 8 s; picture kept at " << keep(shot, "idle");
+  ASSERT_TRUE(ok && pid > 0) << "swayidle did not start the saver";
+
+  // Pointer moves until the saver is gone (six, as the rule goes).
+  const auto running = [pid] { return QFile::exists(QString("/proc/%1/exe").arg(pid)); };
+  for (int i = 0; i < 10 && running(); ++i) {
+    ASSERT_TRUE(pointer.moveTo(100 + 37 * i, 100 + 23 * i));
+    sleepFor(150ms);
+  }
+  EXPECT_FALSE(running()) << "the saver is still running after ten pointer moves";
+  idle.terminate();
+  if (!idle.waitForFinished(2000)) idle.kill();
+}
+
+// Run in a compositor of its own, which it ends.
+TEST(WaylandCompositorGone, EndsWithOneLineAndTheCountStored) {
+  Saver saver;
+  saver.start();
+  ASSERT_TRUE(waitForScene("HEADLESS-1", 5s))
+      << "no scene within 5 s; saver: " << saver.exitDescription().toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  std::optional<int> before;
+  while (clock.elapsed() < 4000 && !(before && *before > 4)) {
+    sleepFor(100ms);
+    before = storedElements(saver);
+  }
+  ASSERT_TRUE(before && *before > 4) << "the adaptive count was never stored";
+
+  swaymsg({"exit"});  // no answer comes: the compositor is gone before it
+  ASSERT_TRUE(saver.waitForExit(3s)) << "still running 3 s after the compositor ended";
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+  const auto after = storedElements(saver);
+  EXPECT_TRUE(after && *after >= *before)
+      << "stored before the end " << *before << ", after " << (after ? *after : -1);
+  EXPECT_EQ(saver.stderrText().toStdString(), "vantlume: the display went away\n");
+}
+
+}  // namespace
+}  // namespace e2e
