@@ -88,7 +88,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   const QStringList options = vantlume::RestOf(early);
-  if (vantlume::CommandHead(vantlume::CommandLine(options)) == QLatin1String("/P")) return 0;
+  const QString firstHead = vantlume::CommandHead(vantlume::CommandLine(options));
+  if (firstHead == QLatin1String("/P")) return 0;
+  // The saver's windows have no frames. Asked whether it could draw them,
+  // the wayland platform would load a GL stack (some 40 MB resident) to
+  // find out; the dialog of "/C" keeps its frame.
+  if (firstHead != QLatin1String("/C") &&
+      !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) {
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+  }
 
   // SIGTERM and SIGINT end the saver through the event loop, so the settings
   // are written out as on any other way out. They are blocked before the

@@ -39,6 +39,11 @@ class Presenter {
   // the frame's.
   virtual void FinishShow();
 
+  // False while the display is not ready for another frame: it has not yet
+  // shown the last one, as when nothing of the window is in view. The tick
+  // then draws none.
+  virtual bool ReadyForFrame();
+
   // The frame handed on last is about to go.
   virtual void Forget() = 0;
 
@@ -57,7 +62,8 @@ std::unique_ptr<Presenter> PresentIntoHost(const HostRequest& request, QString& 
 void PrepareWindow(QWidget& window);
 
 // The presenter for a shown full-screen window of deviceSize: the cheapest
-// the platform offers, the toolkit's own painting where nothing else works.
+// the platform offers, the toolkit's own painting where nothing else works
+// or VANTLUME_TOOLKIT_PAINT is set (to compare the two).
 std::unique_ptr<Presenter> PresentOnWindow(QWidget& window, QSize deviceSize);
 
 }  // namespace vantlume

@@ -236,6 +236,8 @@ void Sprites::OnFrameTick() {
   if (ended_) return;
   scene_.ActivePreset = scene_.Preset;
   if (scene_.ActivePreset == -1) scene_.ActivePreset = 0;
+  // No frame the display would not show, or not yet.
+  if (presenter_ && !presenter_->ReadyForFrame()) return;
   const std::uint64_t presentedBefore = scene_.Presented;
   const auto started = std::chrono::steady_clock::now();
   // The server may still be reading the last frame from the memory this

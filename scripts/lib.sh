@@ -6,10 +6,12 @@ VANTLUME_BUILD="$VANTLUME_ROOT/build"
 
 # What it takes to build, the xcb platform plugin (shipped in libqt6gui6)
 # so the saver can open a window on X, and the wayland platform plugin
-# (qt6-wayland) so it can in a Wayland session.
+# (qt6-wayland) so it can in a Wayland session; libwayland-dev and the
+# toolkit's platform interface (qt6-base-private-dev) for frames straight
+# onto the saver window's Wayland surface.
 VANTLUME_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libqt6gui6 pkg-config libxcb1-dev libxcb-shm0-dev
-  qt6-wayland libwayland-dev)
+  qt6-wayland libwayland-dev qt6-base-private-dev)
 
 # The end-to-end tests on Wayland: a headless compositor, its idle manager,
 # a screenshot tool, and wayland-scanner for the test's pointer client.

@@ -90,15 +90,28 @@ std::string describe(const std::map<QString, int>& windows) {
 
 // With preset 5 no frame is drawn: the first output shows the clean
 // background, unscaled, the other stays black, and each has one window.
-TEST(WaylandCover, SceneOnTheFirstOutputBlackOnTheOther) {
+// The same whether the frames go onto the window's surface directly or
+// through the toolkit's painting, and when the toolkit scales by 2.
+struct Showing {
+  const char* name;
+  const char* variable;  // set to 1 (or the scale) for this case, or null
+  const char* value;
+};
+
+void PrintTo(const Showing& s, std::ostream* os) { *os << s.name; }
+
+class WaylandCover : public ::testing::TestWithParam<Showing> {};
+
+TEST_P(WaylandCover, SceneOnTheFirstOutputBlackOnTheOther) {
   Saver saver;
+  if (GetParam().variable != nullptr) saver.setEnvironment(GetParam().variable, GetParam().value);
   saver.writeSettings("preset=5");
   saver.start();
   QImage shot;
   ASSERT_TRUE(waitForScene("HEADLESS-1", 5s, &shot))
       << "the scene did not cover HEADLESS-1 within 5 s; saver: "
       << saver.exitDescription().toStdString() << ", " << saver.stderrText().toStdString()
-      << "; picture kept at " << keep(shot, "first-output");
+      << "; picture kept at " << keep(shot, GetParam().name);
   std::map<QString, int> windows;
   EXPECT_TRUE(waitForWindowsOn(saver.pid(), {{"HEADLESS-1", 1}, {"HEADLESS-2", 1}}, 2s, windows))
       << "full-output windows: " << describe(windows);
@@ -108,13 +121,21 @@ TEST(WaylandCover, SceneOnTheFirstOutputBlackOnTheOther) {
   ASSERT_EQ(shot.size(), QSize(1280, 800));
   QString samples;
   EXPECT_EQ(BackgroundMismatches(shot, samples), 0)
-      << "samples:" << samples.toStdString() << "; picture kept at " << keep(shot, "first-output");
+      << "samples:" << samples.toStdString() << "; picture kept at "
+      << keep(shot, GetParam().name);
   const QImage black = outputShot("HEADLESS-2");
   ASSERT_EQ(black.size(), QSize(800, 600));
-  EXPECT_EQ(litPixels(black), 0) << "picture kept at " << keep(black, "second-output");
+  EXPECT_EQ(litPixels(black), 0) << "picture kept at "
+                                 << keep(black, std::string(GetParam().name) + "-second");
   EXPECT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString();
   EXPECT_EQ(saver.stderrText().toStdString(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaylandCover,
+                         ::testing::Values(Showing{"own_surface", nullptr, nullptr},
+                                           Showing{"toolkit_paint", "VANTLUME_TOOLKIT_PAINT", "1"},
+                                           Showing{"scale_2", "QT_SCALE_FACTOR", "2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // How a running saver is ended, and what it must leave behind: a status of
 // 0 and the element count the adaptive rule reached, stored.
