@@ -12,7 +12,8 @@ BlackScreen::BlackScreen(QScreen* screen, const QCursor& pointer,
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::Tool),
       onPointer_(std::move(onPointer)),
-      onClose_(std::move(onClose)) {
+      onClose_(std::move(onClose)),
+      covers_(screen) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setCursor(pointer);

@@ -20,6 +20,9 @@ class BlackScreen final : public QWidget {
               std::function<void(QPointF global, bool entered)> onPointer,
               std::function<void()> onClose);
 
+  // The screen it covers.
+  QScreen* Covers() const { return covers_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -29,6 +32,7 @@ class BlackScreen final : public QWidget {
  private:
   std::function<void(QPointF, bool)> onPointer_;
   std::function<void()> onClose_;
+  QScreen* covers_;
 };
 
 }  // namespace vantlume

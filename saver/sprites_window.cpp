@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -78,6 +79,8 @@ Sprites::Sprites(SettingsStore& store, QString commandHead, std::optional<HostRe
   imageClock_.setInterval(65535);
   connect(&imageClock_, &QTimer::timeout, this, &Sprites::OnImageTick);
   imageClock_.start();
+  connect(qApp, &QGuiApplication::screenAdded, this, [this] { OnScreensChanged(nullptr); });
+  connect(qApp, &QGuiApplication::screenRemoved, this, &Sprites::OnScreensChanged);
   hostSizeClock_.setInterval(1000);
   connect(&hostSizeClock_, &QTimer::timeout, this, &Sprites::FollowHostSize);
 }
@@ -177,23 +180,64 @@ void Sprites::TakeView() {
     } else {
       presenter_ = PresentOnWindow(*this, view);
     }
-    if (blackScreens_.empty()) {
-      for (QScreen* other : QGuiApplication::screens()) {
-        if (other == screen) continue;
-        blackScreens_.push_back(std::make_unique<BlackScreen>(
-            other, onePixelPointer_,
-            [this](QPointF global, bool entered) {
-              if (entered) {
-                OnPointerEnter(mapFromGlobal(global));
-              } else {
-                OnPointerMove(mapFromGlobal(global));
-              }
-            },
-            [this] { End(0); }));
-      }
-    }
+    sceneScreen_ = screen;
+    CoverOtherScreens();
   }
   scene_.TwoInches = 2.0 * screen->logicalDotsPerInchX() * screen->devicePixelRatio();
+}
+
+void Sprites::CoverOtherScreens() {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  std::erase_if(blackScreens_, [&](const std::unique_ptr<BlackScreen>& black) {
+    return black->Covers() == sceneScreen_ || !screens.contains(black->Covers());
+  });
+  for (QScreen* other : screens) {
+    const bool covered = std::any_of(blackScreens_.begin(), blackScreens_.end(),
+                                     [other](const auto& black) { return black->Covers() == other; });
+    if (other == sceneScreen_ || covered) continue;
+    blackScreens_.push_back(std::make_unique<BlackScreen>(
+        other, onePixelPointer_,
+        [this](QPointF global, bool entered) {
+          if (entered) {
+            OnPointerEnter(mapFromGlobal(global));
+          } else {
+            OnPointerMove(mapFromGlobal(global));
+          }
+        },
+        [this] { End(0); }));
+  }
+}
+
+void Sprites::OnScreensChanged(QScreen* removed) {
+  if (hostRequest_ || ended_ || sceneScreen_ == nullptr) return;
+  if (removed == nullptr || removed != sceneScreen_) {
+    CoverOtherScreens();
+    return;
+  }
+  // The scene's own screen went: the scene starts again on the screen that
+  // is now the first, once the toolkit has moved the window off the old one.
+  sceneScreen_ = nullptr;
+  StartAgainSoon();
+}
+
+void Sprites::StartAgainSoon() {
+  if (startAgainDue_) return;
+  startAgainDue_ = true;
+  QTimer::singleShot(0, this, [this] {
+    startAgainDue_ = false;
+    if (!ended_ && !StartUp()) End(1);
+  });
+}
+
+void Sprites::resizeEvent(QResizeEvent*) {
+  // A window manager or compositor may size the window after it is shown,
+  // as when its screen changes: the scene starts again at the new size.
+  if (hostRequest_ || ended_ || !presenter_) return;
+  const double ratio = devicePixelRatioF();
+  if (std::round(width() * ratio) != scene_.ViewWidth ||
+      std::round(height() * ratio) != scene_.ViewHeight) {
+    StartAgainSoon();
+  }
 }
 
 void Sprites::FollowHostSize() {

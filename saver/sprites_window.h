@@ -43,6 +43,7 @@ class Sprites final : public QWidget {
   QPaintEngine* paintEngine() const override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   // The window system closed the window: the saver ends.
   void closeEvent(QCloseEvent* event) override;
 
@@ -57,6 +58,14 @@ class Sprites final : public QWidget {
   // The pointer entered one of the windows at (x, y) in this one's coordinates.
   void OnPointerEnter(QPointF position);
   void FollowHostSize();
+  // A black window on every screen but the scene's, and none on screens
+  // that have gone.
+  void CoverOtherScreens();
+  // A screen came (null) or went: the covers follow, and the scene moves
+  // on when its own screen went.
+  void OnScreensChanged(QScreen* removed);
+  // Start-up again once the event at hand is handled, once however often asked.
+  void StartAgainSoon();
   void ReleaseSurfaces();
   void OnFrameTick();
   void OnImageTick();
@@ -75,6 +84,8 @@ class Sprites final : public QWidget {
   // Hands the frames to the display: into the host's window, or over this one.
   std::unique_ptr<Presenter> presenter_;
   QTimer hostSizeClock_;  // follows the host window's size
+  QScreen* sceneScreen_ = nullptr;  // the screen the scene is shown on
+  bool startAgainDue_ = false;
   std::vector<std::unique_ptr<BlackScreen>> blackScreens_;
   std::vector<QRect> presentedAreas_;  // in the window, reused every frame
   bool showFrameRate_ = false;

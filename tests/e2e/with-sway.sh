@@ -3,7 +3,8 @@
 # status. sway refuses to run as root, so it runs as nobody in a runtime
 # folder of its own; the command connects to its socket by the socket's path.
 # Outputs: VANTLUME_SWAY_OUTPUTS, blank-separated sizes (default 1280x800),
-# named HEADLESS-1, HEADLESS-2, ... from left to right.
+# named HEADLESS-1, HEADLESS-2, ... from left to right. The command finds
+# the compositor's process in VANTLUME_SWAY_PID.
 # Usage: with-sway.sh PROGRAM [ARGS...]
 set -u
 
@@ -60,6 +61,7 @@ if [ -z "${SWAYSOCK:-}" ]; then
 fi
 
 unset DISPLAY QT_QPA_PLATFORM
+export VANTLUME_SWAY_PID="$sway_pid"
 "$@"
 status=$?
 exit "$status"

@@ -259,8 +259,32 @@ TEST(WaylandIdle, SwayidleStartsItAndPointerMovesEndIt) {
   if (!idle.waitForFinished(2000)) idle.kill();
 }
 
-// Run in a compositor of its own, which it ends.
-TEST(WaylandCompositorGone, EndsWithOneLineAndTheCountStored) {
+// The tests that change the compositor run in one of their own, in this
+// order: an output is added, then the compositor goes.
+TEST(WaylandCompositorChanges, AnOutputAddedGetsABlackWindow) {
+  Saver saver;
+  saver.writeSettings("preset=5");
+  saver.start();
+  std::map<QString, int> windows;
+  ASSERT_TRUE(waitForWindowsOn(saver.pid(), {{"HEADLESS-1", 1}, {"HEADLESS-2", 1}}, 5s, windows))
+      << "full-output windows: " << describe(windows);
+  ASSERT_TRUE(swaymsg({"create_output"}));
+  EXPECT_TRUE(waitForWindowsOn(saver.pid(),
+                               {{"HEADLESS-1", 1}, {"HEADLESS-2", 1}, {"HEADLESS-3", 1}}, 3s,
+                               windows))
+      << "full-output windows: " << describe(windows);
+  sleepFor(300ms);
+  const QImage black = outputShot("HEADLESS-3");
+  EXPECT_FALSE(black.isNull());
+  EXPECT_EQ(litPixels(black), 0) << "picture kept at " << keep(black, "added-output");
+  QImage shot;
+  EXPECT_TRUE(waitForScene("HEADLESS-1", 2s, &shot))
+      << "the scene left HEADLESS-1; picture kept at " << keep(shot, "after-adding");
+  EXPECT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString();
+  EXPECT_EQ(saver.stderrText().toStdString(), "");
+}
+
+TEST(WaylandCompositorChanges, GoingAwayEndsWithOneLineAndTheCountStored) {
   Saver saver;
   saver.start();
   ASSERT_TRUE(waitForScene("HEADLESS-1", 5s))
