@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,14 +54,14 @@ WaylandSurface::WaylandSurface(QWindow* window, wl_display* display, wl_surface*
       display_(display),
       surface_(surface),
       queue_(wl_display_create_queue(display)),
-      ownSurface_(static_cast<wl_surface*>(wl_proxy_create_wrapper(surface))),
+      queuedSurface_(static_cast<wl_surface*>(wl_proxy_create_wrapper(surface))),
       size_(deviceSize),
       scale_(scale),
       damageInBuffer_(wl_proxy_get_version(Proxy(surface)) >=
                       WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
   // The toolkit dispatches its own queue; the callbacks we ask for come to
   // ours, where only we take them.
-  wl_proxy_set_queue(Proxy(ownSurface_), queue_);
+  wl_proxy_set_queue(Proxy(queuedSurface_), queue_);
   window_->installEventFilter(this);
 }
 
@@ -90,7 +89,7 @@ WaylandSurface::~WaylandSurface() {
   DropMemory();
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
-  wl_proxy_wrapper_destroy(ownSurface_);
+  wl_proxy_wrapper_destroy(queuedSurface_);
   wl_display_flush(display_);
   wl_event_queue_destroy(queue_);
 }
@@ -202,7 +201,7 @@ void WaylandSurface::Commit(const std::vector<QRect>& areas) {
     }
   }
   if (frameShown_ == nullptr) {
-    frameShown_ = wl_surface_frame(ownSurface_);
+    frameShown_ = wl_surface_frame(queuedSurface_);
     wl_callback_add_listener(frameShown_, &kFrameShownListener, this);
   }
   wl_surface_commit(surface_);

@@ -68,7 +68,7 @@ class WaylandSurface final : public QObject, public Presenter {
   wl_display* display_;       // the toolkit's connection
   wl_surface* surface_;       // the window's, made by the toolkit
   wl_event_queue* queue_;     // ours: frame callbacks and buffer events
-  wl_surface* ownSurface_;    // the window's surface, its new objects on our queue
+  wl_surface* queuedSurface_;  // the same surface, the objects it makes on our queue
   wl_registry* registry_ = nullptr;
   wl_shm* shm_ = nullptr;
   QSize size_;  // of the window, in device pixels
