@@ -35,6 +35,18 @@ std::optional<int> storedElements(const Saver& saver) {
   return ok ? std::optional<int>(n) : std::nullopt;
 }
 
+// Waits (up to 4 s) until the adaptive rule has stored a count above 4.
+std::optional<int> grownCount(const Saver& saver) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    const auto stored = storedElements(saver);
+    if (stored && *stored > 4) return stored;
+    sleepFor(100ms);
+  } while (clock.elapsed() < 4000);
+  return std::nullopt;
+}
+
 // The outputs the windows of a process are on, from the compositor's tree,
 // with the number of its windows on each that fill the output.
 std::map<QString, int> fullOutputWindows(qint64 pid) {
@@ -171,14 +183,8 @@ TEST_P(WaylandEnd, EndsCleanlyWithTheCountStored) {
   ASSERT_TRUE(waitForScene("HEADLESS-1", 5s, &shot))
       << "no scene within 5 s; saver: " << saver.exitDescription().toStdString() << ", "
       << saver.stderrText().toStdString() << "; picture kept at " << keep(shot, GetParam().name);
-  QElapsedTimer clock;
-  clock.start();
-  std::optional<int> before;
-  while (clock.elapsed() < 4000 && !(before && *before > 4)) {
-    sleepFor(100ms);
-    before = storedElements(saver);
-  }
-  ASSERT_TRUE(before && *before > 4) << "the adaptive count was never stored";
+  const std::optional<int> before = grownCount(saver);
+  ASSERT_TRUE(before) << "the adaptive count was never stored above 4";
 
   ASSERT_NO_FATAL_FAILURE(GetParam().end(saver, pointer));
   ASSERT_TRUE(saver.waitForExit(3s)) << "still running 3 s after the end";
@@ -289,14 +295,8 @@ TEST(WaylandCompositorChanges, GoingAwayEndsWithOneLineAndTheCountStored) {
   saver.start();
   ASSERT_TRUE(waitForScene("HEADLESS-1", 5s))
       << "no scene within 5 s; saver: " << saver.exitDescription().toStdString();
-  QElapsedTimer clock;
-  clock.start();
-  std::optional<int> before;
-  while (clock.elapsed() < 4000 && !(before && *before > 4)) {
-    sleepFor(100ms);
-    before = storedElements(saver);
-  }
-  ASSERT_TRUE(before && *before > 4) << "the adaptive count was never stored";
+  const std::optional<int> before = grownCount(saver);
+  ASSERT_TRUE(before) << "the adaptive count was never stored above 4";
 
   swaymsg({"exit"});  // no answer comes: the compositor is gone before it
   ASSERT_TRUE(saver.waitForExit(3s)) << "still running 3 s after the compositor ended";
