@@ -249,12 +249,40 @@ for form in "/p" "/p:"; do
   wait "$host_pid" 2>/dev/null
 done
 
-echo "== /p without a window ends at once (${SECONDS}s)"
-start_saver /p
-if wait_exit 20; then
-  [ "$saver_status" -eq 0 ] || fail "/p alone: ended with status $saver_status"
+echo "== /p without a window ends at once; pictures that cannot be loaded end start-up (${SECONDS}s)"
+# Arguments, the picture folder, the status and a line of stderr expected.
+while IFS='|' read -r args pictures status line; do
+  if [ -n "$pictures" ]; then
+    VANTLUME_PICTURES=$pictures start_saver $args
+  else
+    start_saver $args
+  fi
+  if wait_exit 30; then
+    [ "$saver_status" -eq "$status" ] || fail "$args: ended with status $saver_status, not $status"
+    [ -z "$line" ] || grep -qF "$line" "$work/saver.err" ||
+      fail "$args: no \"$line\" on stderr: $(cat "$work/saver.err")"
+  else
+    fail "$args: still running"
+  fi
+done <<TABLE
+/p||0|
+/p 0||0|
+/s|Z:\\no-such-folder|1|vantlume: cannot start the saver after 3 attempts: cannot load the picture
+TABLE
+
+echo "== /c says there is no dialog yet, and ends (${SECONDS}s)"
+start_saver /c:1234
+if box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vantlume$' 2>/dev/null | head -1) &&
+  [ -n "$box" ]; then
+  sleep 1
+  xdotool key --window "$box" Return
+  if wait_exit 10; then
+    [ "$saver_status" -eq 0 ] || fail "/c: ended with status $saver_status"
+  else
+    fail "/c: still running after its message was answered"
+  fi
 else
-  fail "/p alone: still running"
+  fail "/c: no message box within 30 s"
 fi
 
 if [ "$failures" -gt 0 ]; then
