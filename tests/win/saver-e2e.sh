@@ -164,7 +164,15 @@ xdotool mousemove 512 384
 settings "${few_sprites[@]}"
 start_saver /s
 if wait_window '^Vantlume$' 30; then
-  sleep 2
+  # What Wine tells the X server of a topmost, borderless window without a
+  # taskbar button.
+  window=$(xdotool search --onlyvisible --name '^Vantlume$' | head -1)
+  state=$(xprop -id "$window" _NET_WM_STATE _MOTIF_WM_HINTS 2>/dev/null)
+  for hint in _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR; do
+    [[ "$state" == *"$hint"* ]] || fail "/s: the window lacks $hint: $state"
+  done
+  [[ "$state" =~ _MOTIF_WM_HINTS.*=\ 0x[0-9a-f]+,\ 0x[0-9a-f]+,\ 0x0, ]] ||
+    fail "/s: the window has decorations: $state"
   check_scene "/s" 770 768 0 0
   pointer_moves 100,100 110,100 120,100 130,100 140,100
   kill -0 "$saver_pid" 2>/dev/null || fail "/s: five pointer moves ended the saver"
