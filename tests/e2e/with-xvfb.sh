@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private Xvfb display and returns the command's status.
 # Usage: with-xvfb.sh PROGRAM [ARGS...]
+# VANTLUME_XVFB_DISPLAYS="FIRST LAST" picks among other display numbers.
 set -u
 
 if [ "$#" -lt 1 ]; then
@@ -21,7 +22,8 @@ trap 'exit 143' TERM INT
 # Another run (or a desktop) may own a display: skip numbers with a lock or
 # socket, and move on if Xvfb still loses a race for the one we picked.
 display=""
-for n in $(seq 90 189); do
+# shellcheck disable=SC2086 # two numbers on purpose
+for n in $(seq ${VANTLUME_XVFB_DISPLAYS:-90 189}); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   # shellcheck disable=SC2086 # the screens are several words on purpose
   Xvfb ":$n" -noreset -dpi 96 ${VANTLUME_XVFB_SCREENS:--screen 0 1024x768x24} -nolisten tcp \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# vantlume.scr end to end under Wine on a private Xvfb display: what the
-# screen shows, the pointer rule, the registry before and after, the preview
-# in another program's window, values that cannot be read.
+# vantlume.scr end to end under Wine on an Xvfb display of 1024 x 768 (run it
+# through with-xvfb.sh): what the screen shows, the pointer rule, the
+# registry before and after, the preview in another program's window,
+# values that cannot be read.
 # Usage: saver-e2e.sh VANTLUME_SCR PREVIEW_HOST BACKGROUND_PNG
 # VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix.
 set -u
@@ -13,15 +14,10 @@ export VANTLUME_WINEPREFIX=${VANTLUME_WINEPREFIX:?}
 work=$(mktemp -d)
 failures=0
 pids=()
-xvfb_pid=""
 
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,29 +27,6 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-
-# A display of our own among :70 to :79.
-for n in $(seq 70 79); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -noreset -dpi 96 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-      export DISPLAY=":$n"
-      break
-    fi
-    sleep 0.1
-  done
-  [ -n "${DISPLAY:-}" ] && [ "$DISPLAY" = ":$n" ] && break
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-done
-if [ -z "$xvfb_pid" ]; then
-  echo "saver-e2e: could not start Xvfb on :70 to :79" >&2
-  exit 1
-fi
 
 # The first start makes the prefix: some seconds, once per build folder.
 "$wine" wineboot -i >/dev/null 2>&1
@@ -119,7 +92,7 @@ background_differs() {
 
 # Checks that the sprites in the area W x H at (X, Y) move: two screenshots
 # half a second apart differ, tried for some seconds while start-up may still
-# be busy. The first stays in $work/a.png.
+# be busy. The second, which shows the running scene, stays in $work/b.png.
 check_moving() {
   local what=$1 w=$2 h=$3 x=$4 y=$5 moved=0 _
   for _ in $(seq 1 10); do
@@ -140,8 +113,8 @@ check_scene() {
   local what=$1 w=$2 h=$3 x=$4 y=$5
   check_moving "$what" "$w" "$h" "$x" "$y"
   local area=$((w * h)) shifted unshifted
-  shifted=$(background_differs "$work/a.png" "$w" "$h" "$x" "$y" 7 5)
-  unshifted=$(background_differs "$work/a.png" "$w" "$h" "$x" "$y" 0 0)
+  shifted=$(background_differs "$work/b.png" "$w" "$h" "$x" "$y" 7 5)
+  unshifted=$(background_differs "$work/b.png" "$w" "$h" "$x" "$y" 0 0)
   [ "$shifted" -lt $((area / 10)) ] ||
     fail "$what: $shifted of $area pixels differ from the background shifted by (7, 5)"
   [ "$unshifted" -gt $((area / 3)) ] ||
@@ -249,7 +222,7 @@ for form in "/p" "/p:"; do
   check_scene "$form $hwnd" 320 240 100 100
   touch "$work/close"
   if wait_exit 10; then
-    [ "$saver_status" -eq 0 ] || fail "$form: ended with status $saver_status"
+    [ "$saver_status" -eq 0 ] || fail "$form: ended with status $saver_status: $(cat "$work/saver.err")"
   else
     fail "$form: still running after its window was destroyed"
   fi
