@@ -202,7 +202,8 @@ done
 echo "== /p: the preview in another program's window (${SECONDS}s)"
 for form in "/p" "/p:"; do
   settings "${few_sprites[@]}"
-  rm -f "$work/close" "$work/quit"
+  # The last host's handle must not be read for this one's.
+  rm -f "$work/close" "$work/quit" "$work/host.out"
   "$wine" "$host" "$(winepath_of "$work/close")" "$(winepath_of "$work/quit")" >"$work/host.out" 2>/dev/null &
   host_pid=$!
   pids+=("$host_pid")
