@@ -25,6 +25,7 @@ trap 'exit 143' TERM INT
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -s "$work/saver.err" ]; then sed 's/^/  saver: /' "$work/saver.err" >&2; fi
   failures=$((failures + 1))
 }
 
@@ -52,6 +53,7 @@ stored() {
 
 # Starts the saver with the given arguments; its pid in saver_pid.
 start_saver() {
+  : >"$work/saver.err"
   "$wine" "$scr" "$@" >"$work/saver.out" 2>"$work/saver.err" &
   saver_pid=$!
   pids+=("$saver_pid")
