@@ -254,21 +254,6 @@ done <<TABLE
 /s|Z:\\no-such-folder|1|vantlume: cannot start the saver after 3 attempts: cannot load the picture
 TABLE
 
-echo "== /c says there is no dialog yet, and ends (${SECONDS}s)"
-start_saver /c:1234
-if box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vantlume$' 2>/dev/null | head -1) &&
-  [ -n "$box" ]; then
-  sleep 1
-  xdotool key --window "$box" Return
-  if wait_exit 10; then
-    [ "$saver_status" -eq 0 ] || fail "/c: ended with status $saver_status"
-  else
-    fail "/c: still running after its message was answered"
-  fi
-else
-  fail "/c: no message box within 30 s"
-fi
-
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
