@@ -91,12 +91,16 @@ bool UseSaverSheet(SceneState& s) {
 // frames of the running saver does. Elsewhere than x86 it leaves them be.
 void Evict(SceneState& s) {
 #if defined(__SSE2__)
+  const auto flush = [](const std::uint32_t* pixels, std::size_t count) {
+    const char* p = reinterpret_cast<const char*>(pixels);
+    for (std::size_t i = 0; i < count * sizeof(std::uint32_t); i += 64) _mm_clflush(p + i);
+  };
   for (vantlume::SurfaceHandle h : {s.PicbackDC, s.BackDC, s.BgDC}) {
-    const vantlume::Bitmap* b = s.Surfaces.Target(h);
+    // As they are: a surface kept as a backdrop has only its picture to lose.
+    const vantlume::Bitmap* b = s.Surfaces.Kept(h);
     if (b == nullptr) continue;
-    const char* p = reinterpret_cast<const char*>(b->Pixels.data());
-    const std::size_t n = b->Pixels.size() * sizeof(std::uint32_t);
-    for (std::size_t i = 0; i < n; i += 64) _mm_clflush(p + i);
+    flush(b->Pixels.data(), b->Pixels.size());
+    if (b->KeptAs != nullptr) flush(b->KeptAs->Pixels.data(), b->KeptAs->Pixels.size());
   }
   _mm_mfence();
 #else

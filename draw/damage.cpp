@@ -188,11 +188,13 @@ std::vector<PlainRun> PlainRunsOf(const Bitmap& surface) {
   constexpr int kShortest = 64;
   std::vector<PlainRun> runs(static_cast<std::size_t>(std::max(surface.Height, 0)));
   for (int y = 0; y < surface.Height; ++y) {
-    const std::uint32_t* row = surface.Pixels.data() + static_cast<std::size_t>(y) * surface.Width;
+    // A backdrop's fill is filled anyway: only its picture's rows count.
+    const RowSource source = RowOf(surface, y);
+    const std::uint32_t* row = source.Pixels;
     PlainRun& best = runs[static_cast<std::size_t>(y)];
-    for (int x = 0; x < surface.Width;) {
+    for (int x = 0; x < source.Ends;) {
       int end = x + 1;
-      while (end < surface.Width && row[end] == row[x]) ++end;
+      while (end < source.Ends && row[end] == row[x]) ++end;
       if (end - x >= kShortest && end - x > best.To - best.From) best = PlainRun{x, end, row[x]};
       x = end;
     }
@@ -206,18 +208,24 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
     BitBlt(table, target, 0, 0, width, height, source, 0, 0, RasterOp::SrcCopy);
     return;
   }
+  if (damage.Empty()) return;
+  const Bitmap* src = table.Kept(source);
+  if (src == nullptr || table.Kept(target) == nullptr || table.Kept(target) == src) return;
   Bitmap* dst = table.Target(target);
-  const Bitmap* src = table.Target(source);
-  if (dst == nullptr || src == nullptr || dst == src) return;
   width = std::min({width, dst->Width, src->Width});
   height = std::min({height, dst->Height, src->Height});
   damage.ForEachRun([&](int y, int x0, int x1) {
     if (y >= height || x0 >= width) return;
     x1 = std::min(x1, width);
-    std::uint32_t* to = dst->Pixels.data() + static_cast<std::size_t>(y) * dst->Width + x0;
-    const std::uint32_t* from = src->Pixels.data() + static_cast<std::size_t>(y) * src->Width + x0;
+    std::uint32_t* to = dst->Pixels.data() + static_cast<std::size_t>(y) * dst->Width;
+    // Past the end of the source's own pixels of the row (a backdrop's
+    // picture) lies its fill.
+    const RowSource from = RowOf(*src, y);
+    const int own = std::clamp(from.Ends, x0, x1);
+    if (own < x1) FillRun(to + own, from.Fill, x1 - own);
+    x1 = own;
     const auto copy = [&](int a, int b) {
-      if (a < b) CopyRun(to + (a - x0), from + (a - x0), b - a);
+      if (a < b) CopyRun(to + a, from.Pixels + a, b - a);
     };
     const PlainRun* run = plain != nullptr && static_cast<std::size_t>(y) < plain->size()
                               ? &(*plain)[static_cast<std::size_t>(y)]
@@ -229,7 +237,7 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
       return;
     }
     copy(x0, f0);
-    FillRun(to + (f0 - x0), run->Colour, f1 - f0);
+    FillRun(to + f0, run->Colour, f1 - f0);
     copy(f1, x1);
   });
 }

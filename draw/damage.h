@@ -88,8 +88,9 @@ class DamageMap {
   mutable std::vector<Placed> above_, below_;
 };
 
-// The longest stretch [From, To) of one colour in a row of a surface; empty
-// when the row has none worth noting.
+// The longest stretch [From, To) of one colour in a row of a surface, within
+// its own pixels or its backdrop's picture; empty when the row has none
+// worth noting.
 struct PlainRun {
   int From = 0, To = 0;
   std::uint32_t Colour = 0;
@@ -100,8 +101,10 @@ std::vector<PlainRun> PlainRunsOf(const Bitmap& surface);
 // Copies the marked runs of `damage` from the source to the same place of
 // the target, within (0, 0, width, height) and both surfaces. With
 // everything marked it copies that whole rectangle, as BitBlt with SrcCopy.
-// With the source's plain runs given, their parts are filled with their
-// colour rather than read: a full-screen source is mostly out of the cache.
+// A source kept as a backdrop is read from its picture, its fill filled;
+// with the source's plain runs given, their parts are filled with their
+// colour rather than read too: a full-screen source is mostly out of the
+// cache. Nothing marked leaves a kept target kept.
 void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
                 int height, const DamageMap& damage, const std::vector<PlainRun>* plain = nullptr);
 

@@ -46,10 +46,13 @@ BitmapHandle SurfaceTable::CreateBitmapIn(int width, int height, std::uint32_t* 
   std::unique_ptr<Bitmap> bitmap;
   try {
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    bitmap = std::make_unique<Bitmap>(Bitmap{width, height, PixelVector(PixelAllocator(memory, n))});
+    bitmap = std::make_unique<Bitmap>(
+        Bitmap{width, height, PixelVector(PixelAllocator(memory, n)), nullptr});
+    // Set aside now, so that drawing later allocates nothing; the pages are
+    // not touched until then.
     bitmap->Pixels.reserve(n);
     if (memory == nullptr) PreferHugePages(bitmap->Pixels.data(), n * sizeof(std::uint32_t));
-    bitmap->Pixels.assign(n, kOpaqueBlack);
+    bitmap->KeptAs = std::make_shared<const Backdrop>();
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -79,7 +82,9 @@ SurfaceHandle SurfaceTable::CreatePictureIn(int width, int height, const std::ui
   const BitmapHandle bitmap = CreateBitmapIn(width, height, memory);
   if (bitmap == 0) return 0;
   Bitmap& b = *bitmaps_[bitmap - 1];
-  for (std::size_t i = 0; i < b.Pixels.size(); ++i) b.Pixels[i] = pixels[i] | kOpaqueBlack;
+  b.KeptAs.reset();
+  b.Pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+  for (std::uint32_t& p : b.Pixels) p |= kOpaqueBlack;
   const SurfaceHandle context = CreateContext();
   Select(context, bitmap);
   return context;
@@ -110,10 +115,53 @@ Bitmap* SurfaceTable::Target(SurfaceHandle context) {
 }
 
 const Bitmap* SurfaceTable::Target(SurfaceHandle context) const {
+  const Bitmap* kept = Kept(context);
+  if (kept == nullptr || kept->KeptAs == nullptr) return kept;
+  // Its content stays what it was, so this is no change a reader could see.
+  Bitmap& b = *bitmaps_[contexts_[context - 1].Selected - 1];
+  b.Pixels.clear();
+  for (int y = 0; y < b.Height; ++y) {
+    const RowSource row = RowOf(b, y);
+    b.Pixels.insert(b.Pixels.end(), row.Pixels, row.Pixels + row.Ends);
+    b.Pixels.insert(b.Pixels.end(), static_cast<std::size_t>(b.Width - row.Ends), row.Fill);
+  }
+  b.KeptAs.reset();
+  return &b;
+}
+
+const Bitmap* SurfaceTable::Kept(SurfaceHandle context) const {
   if (context == 0 || context > contexts_.size()) return nullptr;
   const Context& c = contexts_[context - 1];
   if (!c.InUse || c.Selected == 0 || c.Selected > bitmaps_.size()) return nullptr;
   return bitmaps_[c.Selected - 1].get();
+}
+
+void SurfaceTable::Keep(SurfaceHandle context, std::shared_ptr<const Backdrop> backdrop) {
+  if (Kept(context) == nullptr || backdrop == nullptr) return;
+  Bitmap& b = *bitmaps_[contexts_[context - 1].Selected - 1];
+  b.Pixels.clear();
+  b.KeptAs = std::move(backdrop);
+}
+
+RowSource RowOf(const Bitmap& b, int y) {
+  if (b.KeptAs == nullptr) {
+    return RowSource{b.Pixels.data() + static_cast<std::size_t>(y) * b.Width, b.Width, kOpaqueBlack};
+  }
+  const Backdrop& k = *b.KeptAs;
+  if (y >= k.Height) return RowSource{nullptr, 0, k.Fill};
+  return RowSource{k.Pixels.data() + static_cast<std::size_t>(y) * k.Width,
+                   std::min(k.Width, b.Width), k.Fill};
+}
+
+std::vector<std::uint32_t> ContentOf(const Bitmap& b) {
+  std::vector<std::uint32_t> out;
+  out.reserve(static_cast<std::size_t>(b.Width) * b.Height);
+  for (int y = 0; y < b.Height; ++y) {
+    const RowSource row = RowOf(b, y);
+    out.insert(out.end(), row.Pixels, row.Pixels + row.Ends);
+    out.insert(out.end(), static_cast<std::size_t>(b.Width - row.Ends), row.Fill);
+  }
+  return out;
 }
 
 int SurfaceTable::LiveContexts() const {
@@ -146,18 +194,29 @@ bool Clip(const Bitmap& dst, const Bitmap& src, int& x, int& y, int& width, int&
 
 void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
             SurfaceHandle source, int sx, int sy, RasterOp op) {
+  const Bitmap* to = table.Kept(target);
+  // A copy reads the source as it is; the other operations want its pixels.
+  const Bitmap* src = op == RasterOp::SrcCopy ? table.Kept(source) : table.Target(source);
+  if (to == nullptr || src == nullptr || width <= 0 || height <= 0) return;
+  if (op == RasterOp::SrcCopy && to->KeptAs != nullptr && src->KeptAs != nullptr && x == 0 &&
+      y == 0 && sx == 0 && sy == 0 && width >= to->Width && height >= to->Height &&
+      src->Width >= to->Width && src->Height >= to->Height) {
+    table.Keep(target, src->KeptAs);
+    return;
+  }
+  if (!Clip(*to, *src, x, y, width, height, sx, sy)) return;
   Bitmap* dst = table.Target(target);
-  const Bitmap* src = table.Target(source);
-  if (dst == nullptr || src == nullptr || width <= 0 || height <= 0) return;
-  if (!Clip(*dst, *src, x, y, width, height, sx, sy)) return;
   for (int row = 0; row < height; ++row) {
     std::uint32_t* d = dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x;
-    const std::uint32_t* s =
-        src->Pixels.data() + static_cast<std::size_t>(sy + row) * src->Width + sx;
+    const RowSource from = RowOf(*src, sy + row);
+    const std::uint32_t* s = from.Pixels + sx;
     switch (op) {
-      case RasterOp::SrcCopy:
-        std::memmove(d, s, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+      case RasterOp::SrcCopy: {
+        const int own = std::clamp(from.Ends - sx, 0, width);
+        if (own > 0) std::memmove(d, s, static_cast<std::size_t>(own) * sizeof(std::uint32_t));
+        std::fill(d + own, d + width, from.Fill);
         break;
+      }
       case RasterOp::SrcAnd:
         for (int i = 0; i < width; ++i) d[i] &= s[i];
         break;
@@ -167,6 +226,41 @@ void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, 
         break;
     }
   }
+}
+
+void CopyAsBackdrop(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
+                    int height) {
+  const Bitmap* to = table.Kept(target);
+  const Bitmap* from = table.Kept(source);
+  if (to == nullptr || from == nullptr || to == from || to->KeptAs == nullptr ||
+      from->KeptAs != nullptr || to->Width != width || to->Height != height ||
+      from->Width < width || from->Height < height) {
+    BitBlt(table, target, 0, 0, width, height, source, 0, 0, RasterOp::SrcCopy);
+    return;
+  }
+  // The colour of the far corner, and how far right and down others reach:
+  // each row is read from its end back to its last pixel of another colour.
+  const std::uint32_t* pixels = from->Pixels.data();
+  const auto row = [&](int y) { return pixels + static_cast<std::size_t>(y) * from->Width; };
+  const std::uint32_t fill = row(height - 1)[width - 1];
+  int right = 0, bottom = 0;
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* r = row(y);
+    int end = width;
+    while (end > 0 && r[end - 1] == fill) --end;
+    if (end == 0) continue;
+    right = std::max(right, end);
+    bottom = y + 1;
+  }
+  auto backdrop = std::make_shared<Backdrop>();
+  backdrop->Width = right;
+  backdrop->Height = bottom;
+  backdrop->Fill = fill;
+  backdrop->Pixels.reserve(static_cast<std::size_t>(right) * bottom);
+  for (int y = 0; y < bottom; ++y) {
+    backdrop->Pixels.insert(backdrop->Pixels.end(), row(y), row(y) + right);
+  }
+  table.Keep(target, std::move(backdrop));
 }
 
 namespace {
@@ -216,9 +310,10 @@ std::uint32_t SwapRedBlue(std::uint32_t c) {
 }  // namespace
 
 std::uint32_t GetPixel(const SurfaceTable& table, SurfaceHandle surface, int x, int y) {
-  const Bitmap* b = table.Target(surface);
+  const Bitmap* b = table.Kept(surface);
   if (b == nullptr || x < 0 || y < 0 || x >= b->Width || y >= b->Height) return 0xFFFFFFFFu;
-  return SwapRedBlue(b->Pixels[static_cast<std::size_t>(y) * b->Width + x] & kColourBits);
+  const RowSource row = RowOf(*b, y);
+  return SwapRedBlue((x < row.Ends ? row.Pixels[x] : row.Fill) & kColourBits);
 }
 
 void SetPixel(SurfaceTable& table, SurfaceHandle surface, int x, int y, std::uint32_t colour) {

@@ -48,16 +48,43 @@ class PixelAllocator {
 };
 using PixelVector = std::vector<std::uint32_t, PixelAllocator>;
 
+inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+inline constexpr std::uint32_t kColourBits = 0x00FFFFFFu;
+
+// A picture of Width x Height, row by row, at the top-left corner over
+// one colour everywhere else.
+struct Backdrop {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+  std::uint32_t Fill = kOpaqueBlack;
+};
+
 // Pixels are kept as 0xFFRRGGBB so the saver can show a buffer without
 // converting it; colours at the GetPixel/SetPixel interface are 0x00BBGGRR.
 struct Bitmap {
   int Width = 0;
   int Height = 0;
   PixelVector Pixels;
+  // Set while the bitmap has no pixels of its own: it reads as this
+  // backdrop cut to its size, which bitmaps of the same content share. A
+  // full-screen surface that is all one colour, or a picture over one
+  // colour, then costs only the picture. SurfaceTable::Target gives it its
+  // pixels before anything draws on it.
+  std::shared_ptr<const Backdrop> KeptAs;
 };
 
-inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
-inline constexpr std::uint32_t kColourBits = 0x00FFFFFFu;
+// Row y of a bitmap, its own pixels or its backdrop's: Pixels holds columns
+// [0, Ends), Fill is the colour of the rest.
+struct RowSource {
+  const std::uint32_t* Pixels = nullptr;
+  int Ends = 0;
+  std::uint32_t Fill = kOpaqueBlack;
+};
+RowSource RowOf(const Bitmap& b, int y);
+
+// Every pixel of the bitmap, row by row, without giving it pixels of its own.
+std::vector<std::uint32_t> ContentOf(const Bitmap& b);
 
 enum class RasterOp : std::uint32_t {
   SrcCopy = 0x00CC0020,    // target := source
@@ -70,6 +97,7 @@ class SurfaceTable {
   // A context with no bitmap yet; it draws nowhere until one is selected.
   SurfaceHandle CreateContext();
   // A black bitmap; 0 when the size is not positive or memory runs short.
+  // Its memory is set aside, but not written until it is drawn on.
   BitmapHandle CreateBitmap(int width, int height);
   // Puts the bitmap into the context and gives back the one it displaced (0 for none).
   BitmapHandle Select(SurfaceHandle context, BitmapHandle bitmap);
@@ -85,9 +113,17 @@ class SurfaceTable {
   // Releases a context together with the bitmap it holds.
   void ReleasePicture(SurfaceHandle context);
 
-  // The bitmap a context draws on, or null.
+  // The bitmap a context draws on, or null. One kept as a backdrop gets its
+  // pixels first (in the memory set aside for them), so Pixels can be read
+  // and written.
   Bitmap* Target(SurfaceHandle context);
   const Bitmap* Target(SurfaceHandle context) const;
+  // The same bitmap as it is, perhaps kept as a backdrop with no Pixels:
+  // for its size and identity, and for reading it through RowOf.
+  const Bitmap* Kept(SurfaceHandle context) const;
+  // The bitmap lets go of its pixels (keeping their memory) and reads as
+  // the backdrop cut to its size from now on.
+  void Keep(SurfaceHandle context, std::shared_ptr<const Backdrop> backdrop);
 
   int LiveContexts() const;
   int LiveBitmaps() const;
@@ -105,7 +141,8 @@ class SurfaceTable {
 
 // Copies a w x h rectangle from (sx, sy) of the source to (x, y) of the
 // target, combining pixels by the raster operation; parts outside either
-// surface are skipped.
+// surface are skipped. A copy of a kept source over the whole of a kept
+// target leaves the target kept as the same backdrop.
 void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
             SurfaceHandle source, int sx, int sy, RasterOp op);
 
@@ -115,6 +152,13 @@ void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, 
 // copies one after the other.
 void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
                SurfaceHandle mask, SurfaceHandle sheet, int sx, int sy);
+
+// BitBlt with SrcCopy of width x height from (0, 0) to (0, 0), for a target
+// of exactly that size not yet drawn on: the target is kept as a backdrop of
+// the copy, the smallest block at the top-left corner outside which every
+// pixel has one colour. Any other target gets the plain BitBlt.
+void CopyAsBackdrop(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
+                    int height);
 
 // 0x00BBGGRR colour of a pixel; 0xFFFFFFFF outside the surface or on the null surface.
 std::uint32_t GetPixel(const SurfaceTable& table, SurfaceHandle surface, int x, int y);

@@ -37,15 +37,15 @@ bool Covers(const Bitmap* to, const Bitmap* from, const Rect16& rect, const Dama
 // them, and the back buffer is known to be the clean background.
 bool ScreenDrawIsExact(const SceneState& s) {
   if (s.ReferenceComposition || !s.Drawn.Empty()) return false;
-  const Bitmap* shown = s.Surfaces.Target(s.PicbackDC);
-  const Bitmap* back = s.Surfaces.Target(s.BackDC);
-  const Bitmap* bg = s.Surfaces.Target(s.BgDC);
+  const Bitmap* shown = s.Surfaces.Kept(s.PicbackDC);
+  const Bitmap* back = s.Surfaces.Kept(s.BackDC);
+  const Bitmap* bg = s.Surfaces.Kept(s.BgDC);
   if (shown == nullptr || back == nullptr || bg == nullptr || shown == back || shown == bg ||
       back == bg) {
     return false;
   }
   for (SurfaceHandle source : {s.SpriteRec.SheetDC, s.SpriteRec.MaskDC}) {
-    const Bitmap* b = s.Surfaces.Target(source);
+    const Bitmap* b = s.Surfaces.Kept(source);
     if (b == shown || b == back || b == bg) return false;
   }
   const int w = s.BackRect.Width;
@@ -81,9 +81,10 @@ void BuildBuffers(SceneState& s) {
   s.BgRect = Rect16{0, 0, w, h};
   s.BgDC = CreateMemDC(s.Surfaces, s.Mem, s.PicbackDC, w, h);
   // The presentation surface shows the background picture over black and
-  // nothing else yet, so this is the clean background cut to the screen.
-  BitBlt(s.Surfaces, s.BgDC, 0, 0, w, h, s.PicbackDC, 0, 0, RasterOp::SrcCopy);
-  s.BgPlainOf = s.Surfaces.Target(s.BgDC);
+  // nothing else yet, so this is the clean background cut to the screen:
+  // kept as that picture over black, not as a full-screen copy.
+  CopyAsBackdrop(s.Surfaces, s.BgDC, s.PicbackDC, w, h);
+  s.BgPlainOf = s.Surfaces.Kept(s.BgDC);
   s.BgPlain = s.BgPlainOf != nullptr ? PlainRunsOf(*s.BgPlainOf) : std::vector<PlainRun>{};
   s.BackRect = Rect16{0, 0, w, h};
   s.BackDC = CreateMemDC(s.Surfaces, s.Mem, s.PicbackDC, w, h);
@@ -106,7 +107,7 @@ void OpenFrame(SceneState& s) {
   // The back buffer is the clean background, so where the screen may differ
   // from it is where the last frame's sprites are: put it back there, its
   // one-colour stretches filled rather than read.
-  const bool plain = s.BgPlainOf == s.Surfaces.Target(s.BgDC);
+  const bool plain = s.BgPlainOf == s.Surfaces.Kept(s.BgDC);
   CopyDamage(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.Unshown,
              plain ? &s.BgPlain : nullptr);
   s.Repaint.Add(s.Unshown);
@@ -115,7 +116,7 @@ void OpenFrame(SceneState& s) {
 }
 
 void NoteDrawn(SceneState& s, int x, int y, int width, int height) {
-  const Bitmap* back = s.Surfaces.Target(s.BackDC);
+  const Bitmap* back = s.Surfaces.Kept(s.BackDC);
   if (back == nullptr) return;
   // A back buffer the maps were not made for: copy everything rather than guess.
   if (back->Width != s.Drawn.Width() || back->Height != s.Drawn.Height()) {
@@ -134,8 +135,8 @@ void RestoreBackground(SceneState& s) {
   // buffer. Without a whole clean background the back buffer may still
   // differ from it where it was drawn on.
   s.Unshown.Add(s.Drawn);
-  const Bitmap* back = s.Surfaces.Target(s.BackDC);
-  const Bitmap* bg = s.Surfaces.Target(s.BgDC);
+  const Bitmap* back = s.Surfaces.Kept(s.BackDC);
+  const Bitmap* bg = s.Surfaces.Kept(s.BgDC);
   if (back != bg && Covers(back, bg, s.BgRect, s.Drawn)) s.Drawn.Clear();
 }
 
@@ -144,8 +145,8 @@ void PresentFrame(SceneState& s) {
   if (s.ReferenceComposition) s.Unshown.MarkAll();
   CopyDamage(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.Unshown);
   s.Repaint.Add(s.Unshown);
-  const Bitmap* shown = s.Surfaces.Target(s.PicbackDC);
-  const Bitmap* back = s.Surfaces.Target(s.BackDC);
+  const Bitmap* shown = s.Surfaces.Kept(s.PicbackDC);
+  const Bitmap* back = s.Surfaces.Kept(s.BackDC);
   if (shown == back || Covers(shown, back, s.BackRect, s.Unshown)) {
     s.Unshown.Clear();
   } else {
@@ -167,9 +168,9 @@ void PresentAndRestore(SceneState& s) {
   const int w = s.BackRect.Width;
   const int h = s.BackRect.Height;
   BitBlt(s.Surfaces, s.PicbackDC, 0, 0, w, h, s.BackDC, 0, 0, RasterOp::SrcCopy);
-  const Bitmap* shown = s.Surfaces.Target(s.PicbackDC);
-  const Bitmap* back = s.Surfaces.Target(s.BackDC);
-  const Bitmap* bg = s.Surfaces.Target(s.BgDC);
+  const Bitmap* shown = s.Surfaces.Kept(s.PicbackDC);
+  const Bitmap* back = s.Surfaces.Kept(s.BackDC);
+  const Bitmap* bg = s.Surfaces.Kept(s.BgDC);
   if (shown == back || Covers(shown, back, s.BackRect, s.Unshown)) {
     s.Unshown.Clear();
   } else {

@@ -10,6 +10,10 @@
 // of another size, a back buffer not known to be clean), or when
 // ReferenceComposition asks for it, the frame draws into the back buffer and
 // ends with whole copies instead.
+//
+// The clean background is kept as the background picture over black, and the
+// back buffer, while it is the clean background, as the same: neither holds
+// full-screen pixels of its own until something draws on it.
 
 #include "scene/scene_state.h"
 

@@ -56,7 +56,7 @@ bool NarrowToChanges(SceneState& s, const SpriteRecord& record, SurfaceHandle ta
                      int& y, int& width, int& height, int& sx, int& sy) {
   const Bitmap* sheet = s.Surfaces.Target(record.SheetDC);
   const Bitmap* mask = s.Surfaces.Target(record.MaskDC);
-  const Bitmap* into = s.Surfaces.Target(target);
+  const Bitmap* into = s.Surfaces.Kept(target);
   if (sheet == nullptr || mask == nullptr || sheet->Width != mask->Width ||
       sheet->Height != mask->Height || into == sheet || into == mask) {
     return true;
@@ -88,7 +88,7 @@ void WidenToPieces(int cellWidth, int into, int& x, int& width, int& sx) {
 }
 
 Rect16 RectOf(const SurfaceTable& table, SurfaceHandle surface) {
-  const Bitmap* b = table.Target(surface);
+  const Bitmap* b = table.Kept(surface);
   if (b == nullptr) return Rect16{};
   return Rect16{0, 0, static_cast<std::int16_t>(b->Width), static_cast<std::int16_t>(b->Height)};
 }
@@ -114,7 +114,7 @@ void InitSprite(SceneState& s) {
 }
 
 void MakeMask(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source) {
-  const Bitmap* sheet = table.Target(source);
+  const Bitmap* sheet = table.Kept(source);
   if (sheet == nullptr) return;
   for (int y = 0; y < sheet->Height; ++y) {
     for (int x = 0; x < sheet->Width; ++x) {

@@ -205,9 +205,8 @@ const FrameCase kFrameCases[] = {
 };
 
 std::vector<std::uint32_t> PixelsOf(SceneFixture& f, SurfaceHandle h) {
-  const Bitmap* b = f.s.Surfaces.Target(h);
-  return b != nullptr ? std::vector<std::uint32_t>(b->Pixels.begin(), b->Pixels.end())
-                      : std::vector<std::uint32_t>{};
+  const Bitmap* b = f.s.Surfaces.Kept(h);
+  return b != nullptr ? ContentOf(*b) : std::vector<std::uint32_t>{};
 }
 
 // Whether every pixel that differs between the two pictures of the
@@ -307,6 +306,12 @@ TEST(Presentation, FramesShowWhatThePlainCompositionShows) {
         t.Both(c.step);
         ASSERT_TRUE(t.Same()) << what;
         ASSERT_EQ(t.fast.Pixels(t.fast.s.BackDC), t.fast.Pixels(t.fast.s.BgDC)) << what;
+      }
+      // Known to be the clean background all along, neither buffer took
+      // full-screen pixels of its own: both are still the background picture.
+      const std::string what = Describe(c.name, z.w, z.h, kFrames);
+      for (SurfaceHandle h : {t.fast.s.BackDC, t.fast.s.BgDC}) {
+        EXPECT_NE(t.fast.s.Surfaces.Kept(h)->KeptAs, nullptr) << what;
       }
     }
   }

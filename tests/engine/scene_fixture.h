@@ -113,10 +113,9 @@ struct SceneFixture {
     PresentFrame(s);
   }
 
-  std::vector<std::uint32_t> Pixels(SurfaceHandle h) {
-    const PixelVector& p = s.Surfaces.Target(h)->Pixels;
-    return {p.begin(), p.end()};
-  }
+  // Read as they are: a surface kept as a backdrop stays kept, so the
+  // frames after a look take the same paths as without it.
+  std::vector<std::uint32_t> Pixels(SurfaceHandle h) { return ContentOf(*s.Surfaces.Kept(h)); }
 
   // What the window shows of the frames: [0, W) x [0, H) of the
   // presentation surface.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "draw/damage.h"
 #include "draw/memcode.h"
 #include "draw/surface.h"
 
@@ -79,6 +82,153 @@ TEST(Surface, PictureInLentMemoryDrawsThereAndCopiesDoNot) {
 
   t.ReleasePicture(s);
   EXPECT_EQ(lent[5], 0xFFFF0000u);
+}
+
+// A surface kept as a backdrop (a picture at its top-left corner over one
+// colour) must read, copy and draw exactly as the same pixels held in full,
+// and keep no pixels of its own until something draws on it.
+TEST(Surface, KeptSurfacesActAsTheirPixelsInFull) {
+  constexpr int kW = 7, kH = 5;
+  constexpr std::uint32_t kFill = 0x0000FF;
+  // A 3 x 2 picture over the fill, one of its own pixels the fill's colour.
+  std::vector<std::uint32_t> picture(kW * kH, kFill);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) picture[y * kW + x] = 0x101010u * (y * 3 + x + 1);
+  picture[1 * kW + 0] = kFill;
+  // Both tables hold the picture (handle 1) and a patterned surface (2); in
+  // the first, 3 is a new surface kept as a copy of the picture, in the
+  // second the same copy in full.
+  struct Tables {
+    SurfaceTable kept, full;
+    SurfaceHandle k = 0, f = 0;
+    SurfaceHandle Both(const std::function<SurfaceHandle(SurfaceTable&)>& make) {
+      const SurfaceHandle a = make(kept), b = make(full);
+      EXPECT_EQ(a, b);
+      return a;
+    }
+  };
+  const auto start = [&](Tables& t) {
+    t.Both([&](SurfaceTable& s) { return s.CreatePicture(kW, kH, picture.data()); });
+    std::vector<std::uint32_t> pattern(kW * kH);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = 0x030507u * i;
+    t.Both([&](SurfaceTable& s) { return s.CreatePicture(kW, kH, pattern.data()); });
+    t.k = t.kept.CreateContext();
+    t.kept.Select(t.k, t.kept.CreateBitmap(kW, kH));
+    CopyAsBackdrop(t.kept, t.k, 1, kW, kH);
+    t.f = t.full.CreatePicture(kW, kH, picture.data());
+    EXPECT_EQ(t.k, t.f);
+  };
+  const struct {
+    const char* what;
+    std::function<void(SurfaceTable&, SurfaceHandle kept)> act;
+    bool stillKept;
+  } cases[] = {
+      {"as made", [](SurfaceTable&, SurfaceHandle) {}, true},
+      {"copied in part onto another",
+       [](SurfaceTable& s, SurfaceHandle k) {
+         BitBlt(s, 2, 1, 0, 5, 4, k, 2, 1, RasterOp::SrcCopy);
+         BitBlt(s, 2, -2, 3, 4, 4, k, 0, 0, RasterOp::SrcCopy);
+       },
+       true},
+      {"copied whole onto a new surface, which is drawn on after",
+       [](SurfaceTable& s, SurfaceHandle k) {
+         const SurfaceHandle n = s.CreateContext();
+         s.Select(n, s.CreateBitmap(kW, kH));
+         BitBlt(s, n, 0, 0, kW, kH, k, 0, 0, RasterOp::SrcCopy);
+         EXPECT_EQ(s.Kept(n)->KeptAs, s.Kept(k)->KeptAs);
+         SetPixel(s, n, 1, 1, 0x00FF00);
+         BitBlt(s, 2, 0, 0, kW, kH, n, 0, 0, RasterOp::SrcCopy);
+       },
+       true},
+      {"its changed parts copied",
+       [](SurfaceTable& s, SurfaceHandle k) {
+         DamageMap damage;
+         damage.Resize(kW, kH);
+         damage.Clear();
+         damage.Mark(1, 0, 6, 2);
+         damage.Mark(0, 3, 2, 1);
+         CopyDamage(s, 2, k, kW, kH, damage);
+         // And the stretches of one colour filled rather than read.
+         const std::vector<PlainRun> plain = PlainRunsOf(*s.Kept(k));
+         damage.Mark(4, 4, 3, 1);
+         CopyDamage(s, 2, k, kW, kH, damage, &plain);
+       },
+       true},
+      {"combined into another", [](SurfaceTable& s, SurfaceHandle k) {
+         BitBlt(s, 2, 0, 0, kW, kH, k, 0, 0, RasterOp::SrcInvert);
+         BitBlt(s, 2, 1, 1, kW, kH, k, 0, 0, RasterOp::SrcAnd);
+       },
+       false},
+      {"drawn on", [](SurfaceTable& s, SurfaceHandle k) { SetPixel(s, k, 6, 4, 0x00FF00); }, false},
+      {"copied onto in part",
+       [](SurfaceTable& s, SurfaceHandle k) { BitBlt(s, k, 2, 1, 3, 3, 2, 0, 0, RasterOp::SrcCopy); },
+       false},
+      {"copied onto whole from a surface in full",
+       [](SurfaceTable& s, SurfaceHandle k) { BitBlt(s, k, 0, 0, kW, kH, 2, 0, 0, RasterOp::SrcCopy); },
+       false},
+      {"copied onto itself", [](SurfaceTable& s, SurfaceHandle k) {
+         BitBlt(s, k, 1, 0, kW, kH, k, 0, 0, RasterOp::SrcCopy);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    Tables t;
+    start(t);
+    const Backdrop& backdrop = *t.kept.Kept(t.k)->KeptAs;
+    EXPECT_EQ(backdrop.Width, 3);
+    EXPECT_EQ(backdrop.Height, 2);
+    EXPECT_TRUE(t.kept.Kept(t.k)->Pixels.empty());
+    c.act(t.kept, t.k);
+    c.act(t.full, t.f);
+    for (SurfaceHandle h : {SurfaceHandle{1}, SurfaceHandle{2}, t.k}) {
+      EXPECT_EQ(ContentOf(*t.kept.Kept(h)), ContentOf(*t.full.Kept(h))) << c.what << ", surface " << h;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          EXPECT_EQ(GetPixel(t.kept, h, x, y), GetPixel(t.full, h, x, y)) << c.what << " " << x << "," << y;
+    }
+    EXPECT_EQ(t.kept.Kept(t.k)->KeptAs != nullptr, c.stillKept) << c.what;
+    // Its pixels in full, when asked for, in the memory set aside for them.
+    const std::uint32_t* aside = t.kept.Kept(t.k)->Pixels.data();
+    EXPECT_EQ(t.kept.Target(t.k)->Pixels, t.full.Target(t.f)->Pixels) << c.what;
+    EXPECT_EQ(t.kept.Kept(t.k)->KeptAs, nullptr);
+    if (c.stillKept) EXPECT_EQ(t.kept.Target(t.k)->Pixels.data(), aside) << c.what;
+  }
+}
+
+TEST(Surface, BackdropIsTheLeastBlockOutsideWhichOneColourReigns) {
+  const struct {
+    const char* what;
+    int w, h;
+    std::vector<std::pair<int, int>> marks;  // pixels of another colour
+    int targetW;                             // the target's width
+    int keptW, keptH;                        // -1: not kept, copied in full
+  } cases[] = {
+      {"all one colour", 5, 4, {}, 5, 0, 0},
+      {"one pixel at the near corner", 5, 4, {{0, 0}}, 5, 1, 1},
+      {"at the far corner the fill is the other colour", 5, 4, {{4, 3}}, 5, 5, 4},
+      {"the widest row decides the width", 6, 5, {{1, 3}, {4, 0}, {0, 1}}, 6, 5, 4},
+      {"a target of another size", 5, 4, {{1, 1}}, 4, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SurfaceTable t;
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(c.w) * c.h, 0x222222);
+    for (const auto& [x, y] : c.marks) px[static_cast<std::size_t>(y) * c.w + x] = 0x777777;
+    const SurfaceHandle from = t.CreatePicture(c.w, c.h, px.data());
+    const SurfaceHandle to = t.CreateContext();
+    t.Select(to, t.CreateBitmap(c.targetW, c.h));
+    CopyAsBackdrop(t, to, from, c.w, c.h);
+    const Bitmap& b = *t.Kept(to);
+    if (c.keptW < 0) {
+      EXPECT_EQ(b.KeptAs, nullptr) << c.what;
+    } else {
+      ASSERT_NE(b.KeptAs, nullptr) << c.what;
+      EXPECT_EQ(b.KeptAs->Width, c.keptW) << c.what;
+      EXPECT_EQ(b.KeptAs->Height, c.keptH) << c.what;
+    }
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.targetW; ++x)
+        EXPECT_EQ(GetPixel(t, to, x, y), GetPixel(t, from, x, y)) << c.what << " " << x << "," << y;
+  }
 }
 
 TEST(MemCodeFactory, RecordsEveryCallAndReleasesThemAll) {
