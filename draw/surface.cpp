@@ -11,8 +11,8 @@
 namespace vantlume {
 
 namespace {
-// A frame reads and writes a full-screen surface a row at a time, at
-// scattered places, every row on a page of its own. Huge pages spare the
+// A frame reads and writes a full-screen surface or a picture a row at a
+// time, at scattered places, every row on a page of its own. Huge pages spare the
 // address translation a miss per row; on Linux, ask for them before the
 // pixels are first written.
 void PreferHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
@@ -257,6 +257,7 @@ void CopyAsBackdrop(SurfaceTable& table, SurfaceHandle target, SurfaceHandle sou
   backdrop->Height = bottom;
   backdrop->Fill = fill;
   backdrop->Pixels.reserve(static_cast<std::size_t>(right) * bottom);
+  PreferHugePages(backdrop->Pixels.data(), backdrop->Pixels.capacity() * sizeof(std::uint32_t));
   for (int y = 0; y < bottom; ++y) {
     backdrop->Pixels.insert(backdrop->Pixels.end(), row(y), row(y) + right);
   }
