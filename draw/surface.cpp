@@ -143,16 +143,6 @@ void SurfaceTable::Keep(SurfaceHandle context, std::shared_ptr<const Backdrop> b
   b.KeptAs = std::move(backdrop);
 }
 
-RowSource RowOf(const Bitmap& b, int y) {
-  if (b.KeptAs == nullptr) {
-    return RowSource{b.Pixels.data() + static_cast<std::size_t>(y) * b.Width, b.Width, kOpaqueBlack};
-  }
-  const Backdrop& k = *b.KeptAs;
-  if (y >= k.Height) return RowSource{nullptr, 0, k.Fill};
-  return RowSource{k.Pixels.data() + static_cast<std::size_t>(y) * k.Width,
-                   std::min(k.Width, b.Width), k.Fill};
-}
-
 std::vector<std::uint32_t> ContentOf(const Bitmap& b) {
   std::vector<std::uint32_t> out;
   out.reserve(static_cast<std::size_t>(b.Width) * b.Height);

@@ -81,7 +81,15 @@ struct RowSource {
   int Ends = 0;
   std::uint32_t Fill = kOpaqueBlack;
 };
-RowSource RowOf(const Bitmap& b, int y);
+inline RowSource RowOf(const Bitmap& b, int y) {
+  if (b.KeptAs == nullptr) {
+    return RowSource{b.Pixels.data() + static_cast<std::size_t>(y) * b.Width, b.Width, kOpaqueBlack};
+  }
+  const Backdrop& k = *b.KeptAs;
+  if (y >= k.Height) return RowSource{nullptr, 0, k.Fill};
+  return RowSource{k.Pixels.data() + static_cast<std::size_t>(y) * k.Width,
+                   k.Width < b.Width ? k.Width : b.Width, k.Fill};
+}
 
 // Every pixel of the bitmap, row by row, without giving it pixels of its own.
 std::vector<std::uint32_t> ContentOf(const Bitmap& b);
