@@ -214,6 +214,10 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
   Bitmap* dst = table.Target(target);
   width = std::min({width, dst->Width, src->Width});
   height = std::min({height, dst->Height, src->Height});
+  // Rows lie far apart, each likely out of the cache, and the runs of a row
+  // a few further down are mostly the same sprites': ask for those as this
+  // one is copied, so they come while the copies go on.
+  constexpr int kAhead = 6;
   damage.ForEachRun([&](int y, int x0, int x1) {
     if (y >= height || x0 >= width) return;
     x1 = std::min(x1, width);
@@ -221,6 +225,16 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
     // Past the end of the source's own pixels of the row (a backdrop's
     // picture) lies its fill.
     const RowSource from = RowOf(*src, y);
+    if (y + kAhead < height) {
+      const std::uint32_t* later = to + static_cast<std::size_t>(kAhead) * dst->Width;
+      __builtin_prefetch(later + x0, 1);
+      __builtin_prefetch(later + x1 - 1, 1);
+      const RowSource then = RowOf(*src, y + kAhead);
+      if (x0 < then.Ends) {
+        __builtin_prefetch(then.Pixels + x0);
+        __builtin_prefetch(then.Pixels + std::min(x1, then.Ends) - 1);
+      }
+    }
     const int own = std::clamp(from.Ends, x0, x1);
     if (own < x1) FillRun(to + own, from.Fill, x1 - own);
     x1 = own;
