@@ -199,14 +199,20 @@ void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, 
   for (int row = 0; row < height; ++row) {
     std::uint32_t* d = dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x;
     const RowSource from = RowOf(*src, sy + row);
+    if (op == RasterOp::SrcCopy) {
+      // A backdrop's row may have no pixels of its own: only its fill.
+      const int own = std::clamp(from.Ends - sx, 0, width);
+      if (own > 0) {
+        std::memmove(d, from.Pixels + sx, static_cast<std::size_t>(own) * sizeof(std::uint32_t));
+      }
+      std::fill(d + own, d + width, from.Fill);
+      continue;
+    }
+    // The other operations read a source with pixels of its own.
     const std::uint32_t* s = from.Pixels + sx;
     switch (op) {
-      case RasterOp::SrcCopy: {
-        const int own = std::clamp(from.Ends - sx, 0, width);
-        if (own > 0) std::memmove(d, s, static_cast<std::size_t>(own) * sizeof(std::uint32_t));
-        std::fill(d + own, d + width, from.Fill);
+      case RasterOp::SrcCopy:
         break;
-      }
       case RasterOp::SrcAnd:
         for (int i = 0; i < width; ++i) d[i] &= s[i];
         break;
