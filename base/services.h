@@ -30,6 +30,12 @@ class SettingsPort {
   virtual ~SettingsPort() = default;
   virtual std::string ReadSetting(std::string_view key, std::string_view fallback) = 0;
   virtual void WriteSetting(std::string_view key, std::string_view text) = 0;
+  // As ReadSetting, but from the store as it is now, with what other
+  // programs wrote meanwhile; dearer, for reads that must see such writes.
+  // A store that keeps no copy of its own has nothing more to do.
+  virtual std::string ReadCurrentSetting(std::string_view key, std::string_view fallback) {
+    return ReadSetting(key, fallback);
+  }
 };
 
 // The saver's own generator: a 64-bit Mersenne twister, seeded from the bits

@@ -28,12 +28,10 @@ constexpr Twips kViewport{1080, 960, 1095, 855};
 constexpr Twips kStrip{0, 0, 1095, 13080};
 constexpr double kScrollStep = 5;
 
-// A stored number as a control's whole-number value: the reading rule of
-// every reader, rounded half to even, then held inside the control's range
-// so the dialog never opens with a control out of range.
+// A stored number as a control's whole-number value: the saver's reading of
+// the key, held inside the control's range (only "elements" reads below it).
 int ReadWhole(SettingsPort& store, std::string_view key, int fallback, int least, int greatest) {
-  const double value = RoundHalfEven(ReadNumber(store, key, fallback));
-  return ToWholeInRange(value, least, greatest);
+  return ToWholeInRange(ReadSettingNumber(store, key, fallback), least, greatest);
 }
 
 // "speed" holds halves: 41 is written "20.5", 40 is written "20".
@@ -287,8 +285,8 @@ void frmConfig::Open() {
   bounce_strength->setValue(ReadWhole(store_, "bounce", 100, 1, 100));
   num_elements->setValue(ReadWhole(store_, "elements", 125, 4, 200));
   kaleido->setChecked(ReadWhole(store_, "kaleido", 1, 0, 1) == 1);
-  const double doubled = RoundHalfEven(ReadNumber(store_, "speed", 20) * 2);
-  speed->setValue(ToWholeInRange(doubled, 1, 100));
+  // Halves: the slider is at twice the stored speed.
+  speed->setValue(ToWholeInRange(ReadSettingNumber(store_, "speed", 20) * 2, 1, 100));
   preset->setCurrentIndex(ReadWhole(store_, "preset", 0, 0, preset->count() - 1));
 }
 

@@ -20,8 +20,11 @@ constexpr double kFullTurn = 6.28318;
 // A new burst at a random point. The order of the random draws is fixed:
 // the image before the re-seeding, then drag, point, speed and the pairs.
 void SetUpBurst(SceneState& s) {
-  s.ElementCount =
-      s.Settings != nullptr ? ReadElementCount(*s.Settings, kBurstElements) : kBurstElements;
+  // From the store as it is now: the dialog may have saved a count while
+  // this burst ran. Once a burst, so other frames never touch the store.
+  s.ElementCount = s.Settings != nullptr
+                       ? ReadElementCount(*s.Settings, kBurstElements, StoreView::Current)
+                       : kBurstElements;
   s.ImageIndex = ToWholeInRange(std::floor(Rnd(s) * 3), 0, 2);
   s.GravityMode = "norm";
   s.KaleidoOn = 0;

@@ -42,6 +42,13 @@ std::string SettingsStore::ReadSetting(std::string_view key, std::string_view fa
   return TextOf(value).toStdString();
 }
 
+std::string SettingsStore::ReadCurrentSetting(std::string_view key, std::string_view fallback) {
+  // Syncing reads the file again when its time or size changed, after
+  // putting out what this process has pending.
+  Flush();
+  return ReadSetting(key, fallback);
+}
+
 void SettingsStore::WriteSetting(std::string_view key, std::string_view text) {
   const QString path = KeyPath(key);
   const QString newText = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -18,6 +18,9 @@ class SettingsStore final : public QObject, public SettingsPort {
   ~SettingsStore() override;
 
   std::string ReadSetting(std::string_view key, std::string_view fallback) override;
+  // Looks at the file first: ReadSetting answers from the copy this process
+  // holds, which another process's writes do not reach.
+  std::string ReadCurrentSetting(std::string_view key, std::string_view fallback) override;
   // Writes only what changes; a changed text reaches the disk within a second.
   void WriteSetting(std::string_view key, std::string_view text) override;
   // Puts every pending change on the disk now.

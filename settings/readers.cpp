@@ -1,7 +1,9 @@
 #include "settings/readers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <string>
 
@@ -38,31 +40,58 @@ std::optional<double> ParseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-double ReadNumber(SettingsPort& store, std::string_view key, double fallback) {
-  return ParseNumber(store.ReadSetting(key, FormatNumber(fallback))).value_or(fallback);
+namespace {
+struct NumberKey {
+  std::string_view key;
+  double least, greatest;
+  double steps;  // per unit: 1 for whole numbers, 2 for halves
+};
+constexpr double kUnbounded = std::numeric_limits<double>::max();
+// The ranges the program writes (the dialog's controls, the adaptive count),
+// widened where the saver has a way to run with more: no elements at all,
+// and a preset number without a scene (-1 runs as 0, others show no frames).
+constexpr NumberKey kNumberKeys[] = {
+    {"gravstrngth", 1, 100, 1}, {"bounce", 1, 100, 1},  {"elements", 0, kMaxElements, 1},
+    {"kaleido", 0, 1, 1},       {"speed", 0.5, 50, 2},  {"adaptive", 0, 1, 1},
+    {"preset", -kUnbounded, kUnbounded, 1},
+};
+}  // namespace
+
+double ReadSettingNumber(SettingsPort& store, std::string_view key, double fallback,
+                         StoreView view) {
+  const std::string fallbackText = FormatNumber(fallback);
+  const std::optional<double> number =
+      ParseNumber(view == StoreView::Current ? store.ReadCurrentSetting(key, fallbackText)
+                                             : store.ReadSetting(key, fallbackText));
+  if (!number) return fallback;
+  for (const NumberKey& k : kNumberKeys) {
+    if (k.key != key) continue;
+    const double stepped = RoundHalfEven(*number * k.steps) / k.steps;
+    return std::clamp(stepped, k.least, k.greatest);
+  }
+  return *number;
 }
 
-int ReadElementCount(SettingsPort& store, int fallback) {
-  const double n = RoundHalfEven(ReadNumber(store, "elements", fallback));
-  return ToWholeInRange(n, 0, kMaxElements);
+int ReadElementCount(SettingsPort& store, int fallback, StoreView view) {
+  return ToWholeInRange(ReadSettingNumber(store, "elements", fallback, view), 0, kMaxElements);
 }
 
 std::int32_t ReadSpeedLimit(SettingsPort& store, double fallback) {
-  const double n = RoundHalfEven(ReadNumber(store, "speed", fallback));
-  return ToWholeInRange(n, 0, INT32_MAX);
+  const double limit = RoundHalfEven(ReadSettingNumber(store, "speed", fallback));
+  return ToWholeInRange(limit, 0, INT32_MAX);
 }
 
 void LoadSettings(SceneState& s) {
   SettingsPort& store = *s.Settings;
   s.GravityMode = store.ReadSetting("gravity", "strange");
   s.EdgeMode = store.ReadSetting("edge", "curve");
-  s.GravStrength = ReadNumber(store, "gravstrngth", 50);
-  s.Bounciness = ReadNumber(store, "bounce", 100) / 100;
+  s.GravStrength = ReadSettingNumber(store, "gravstrngth", 50);
+  s.Bounciness = ReadSettingNumber(store, "bounce", 100) / 100;
   s.ElementCount = ReadElementCount(store, 80);
-  s.KaleidoOn = ReadNumber(store, "kaleido", 1);
+  s.KaleidoOn = ReadSettingNumber(store, "kaleido", 1);
   s.SpeedLimit = ReadSpeedLimit(store, 50);
-  s.AdaptiveOn = ReadNumber(store, "adaptive", 1);
-  s.Preset = ReadNumber(store, "preset", 0);
+  s.AdaptiveOn = ReadSettingNumber(store, "adaptive", 1);
+  s.Preset = ReadSettingNumber(store, "preset", 0);
 }
 
 }  // namespace vantlume

@@ -10,6 +10,7 @@
 #include <QSlider>
 
 #include "config_fixture.h"
+#include "settings/readers.h"
 
 namespace vantlume {
 namespace {
@@ -219,13 +220,16 @@ INSTANTIATE_TEST_SUITE_P(Gravities, StoredGravity,
                                            GravityCase{"zero", "grav_none"},
                                            GravityCase{"Norm", "grav_flock"}));
 
-// Texts the system never writes: the common reading rule (no number reads as
-// the default), rounded half to even, then held inside the control's range.
+// Texts the system never writes, through both readers of the store: the
+// saver's LoadSettings and the dialog's opening. No number reads as each
+// reader's default; a number is rounded half to even to the key's steps and
+// held to the range the program writes, the same in both.
 struct StoredTextCase {
   const char* key;
   const char* text;
   const char* control;
-  int value;  // slider position, check state 0/1 or list index
+  int value;     // slider position, check state 0/1 or list index
+  double saver;  // the scene's field: Bounciness for "bounce", SpeedLimit for "speed"
 };
 
 void PrintTo(const StoredTextCase& c, std::ostream* os) { *os << c.key << "=" << c.text; }
@@ -237,43 +241,71 @@ int ValueOf(QWidget* w) {
   return -999;
 }
 
+double SaverValue(const SceneState& s, std::string_view key) {
+  const std::pair<std::string_view, double> fields[] = {
+      {"gravstrngth", s.GravStrength}, {"bounce", s.Bounciness}, {"elements", s.ElementCount},
+      {"kaleido", s.KaleidoOn},        {"speed", s.SpeedLimit},  {"adaptive", s.AdaptiveOn},
+      {"preset", s.Preset}};
+  for (const auto& [name, value] : fields)
+    if (name == key) return value;
+  return -999;
+}
+
 class StoredText : public DialogTest, public ::testing::WithParamInterface<StoredTextCase> {};
 
-TEST_P(StoredText, OpensWithTheControlInRange) {
+TEST_P(StoredText, SaverAndDialogReadItAlike) {
   const StoredTextCase& c = GetParam();
   StoreFile(QByteArray(c.key) + "=" + c.text);
+  {
+    SettingsStore saverStore;
+    SceneState s;
+    s.Settings = &saverStore;
+    LoadSettings(s);
+    EXPECT_DOUBLE_EQ(SaverValue(s, c.key), c.saver) << "saver";
+  }
   ASSERT_NO_FATAL_FAILURE(Open());
-  EXPECT_EQ(ValueOf(Child<QWidget>(c.control)), c.value);
+  EXPECT_EQ(ValueOf(Child<QWidget>(c.control)), c.value) << "dialog";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StoredText,
-    ::testing::Values(StoredTextCase{"gravstrngth", "500", "grav_strength", 100},
-                      StoredTextCase{"gravstrngth", "0", "grav_strength", 1},
-                      StoredTextCase{"gravstrngth", "-7", "grav_strength", 1},
-                      StoredTextCase{"gravstrngth", "strong", "grav_strength", 50},
-                      StoredTextCase{"gravstrngth", "12.5", "grav_strength", 12},
-                      StoredTextCase{"gravstrngth", " 13.5 ", "grav_strength", 14},
-                      StoredTextCase{"bounce", "1e9", "bounce_strength", 100},
-                      StoredTextCase{"bounce", "inf", "bounce_strength", 100},
-                      StoredTextCase{"elements", "3", "num_elements", 4},
-                      StoredTextCase{"elements", "999", "num_elements", 200},
-                      StoredTextCase{"elements", "nan", "num_elements", 125},
-                      StoredTextCase{"speed", "-3", "speed", 1},
-                      StoredTextCase{"speed", "0", "speed", 1},
-                      StoredTextCase{"speed", "75", "speed", 100},
-                      StoredTextCase{"speed", "20,5", "speed", 40},
-                      StoredTextCase{"speed", "20.25", "speed", 40},
-                      StoredTextCase{"speed", "20.75", "speed", 42},
-                      StoredTextCase{"kaleido", "5", "kaleido", 1},
-                      StoredTextCase{"kaleido", "-1", "kaleido", 0},
-                      StoredTextCase{"kaleido", "yes", "kaleido", 1},
-                      StoredTextCase{"adaptive", "2", "adapt", 1},
-                      StoredTextCase{"adaptive", "0.4", "adapt", 0},
-                      StoredTextCase{"preset", "9", "preset", 4},
-                      StoredTextCase{"preset", "-1", "preset", 0},
-                      StoredTextCase{"preset", "2.5", "preset", 2},
-                      StoredTextCase{"preset", "", "preset", 0}));
+    ::testing::Values(StoredTextCase{"gravstrngth", "500", "grav_strength", 100, 100},
+                      StoredTextCase{"gravstrngth", "0", "grav_strength", 1, 1},
+                      StoredTextCase{"gravstrngth", "-7", "grav_strength", 1, 1},
+                      StoredTextCase{"gravstrngth", "strong", "grav_strength", 50, 50},
+                      StoredTextCase{"gravstrngth", "12.5", "grav_strength", 12, 12},
+                      StoredTextCase{"gravstrngth", " 13.5 ", "grav_strength", 14, 14},
+                      StoredTextCase{"bounce", "1e9", "bounce_strength", 100, 1},
+                      StoredTextCase{"bounce", "inf", "bounce_strength", 100, 1},
+                      StoredTextCase{"bounce", "35.5", "bounce_strength", 36, 0.36},
+                      StoredTextCase{"bounce", "0", "bounce_strength", 1, 0.01},
+                      // The scene runs with fewer than the slider's least.
+                      StoredTextCase{"elements", "3", "num_elements", 4, 3},
+                      StoredTextCase{"elements", "999", "num_elements", 200, 200},
+                      StoredTextCase{"elements", "77.5", "num_elements", 78, 78},
+                      StoredTextCase{"elements", "nan", "num_elements", 125, 80},
+                      StoredTextCase{"speed", "-3", "speed", 1, 0},
+                      StoredTextCase{"speed", "0", "speed", 1, 0},
+                      StoredTextCase{"speed", "75", "speed", 100, 50},
+                      StoredTextCase{"speed", "20,5", "speed", 40, 50},
+                      StoredTextCase{"speed", "20.25", "speed", 40, 20},
+                      StoredTextCase{"speed", "20.6", "speed", 41, 20},
+                      StoredTextCase{"speed", "20.75", "speed", 42, 21},
+                      StoredTextCase{"kaleido", "2", "kaleido", 1, 1},
+                      StoredTextCase{"kaleido", "0.6", "kaleido", 1, 1},
+                      StoredTextCase{"kaleido", "0.5", "kaleido", 0, 0},
+                      StoredTextCase{"kaleido", "-1", "kaleido", 0, 0},
+                      StoredTextCase{"kaleido", "yes", "kaleido", 1, 1},
+                      StoredTextCase{"adaptive", "2", "adapt", 1, 1},
+                      StoredTextCase{"adaptive", "0.6", "adapt", 1, 1},
+                      StoredTextCase{"adaptive", "0.4", "adapt", 0, 0},
+                      StoredTextCase{"preset", "2.6", "preset", 3, 3},
+                      // Preset numbers the list has no entry for: no frames, and -1
+                      // runs as 0.
+                      StoredTextCase{"preset", "9", "preset", 4, 9},
+                      StoredTextCase{"preset", "-1", "preset", 0, -1},
+                      StoredTextCase{"preset", "2.5", "preset", 2, 2},
+                      StoredTextCase{"preset", "", "preset", 0, 0}));
 
 // ---------------------------------------------------------------------------
 // Save

@@ -121,20 +121,26 @@ TEST(Fireworks, BurstCountComesFromTheStoreWithItsOwnDefault) {
 }
 
 TEST(Fireworks, CountStoredDuringABurstTakesEffectAtTheNextBurst) {
-  SceneFixture f(320, 240);
-  f.settings.texts["elements"] = "10";
-  StepFireworks(f.s);
-  ASSERT_EQ(f.s.ElementCount, 10);
-  f.settings.texts["elements"] = "50";
-  int frames = 1;
-  while (f.s.SceneReady == 1 && frames < 1000) {
+  // Stored by this program, and by another one (the dialog) that only a
+  // look at the store as it is now sees.
+  for (const bool elsewhere : {false, true}) {
+    SceneFixture f(320, 240);
+    f.settings.texts["elements"] = "10";
     StepFireworks(f.s);
-    ++frames;
-    ASSERT_EQ(f.s.ElementCount, 10) << "frame " << frames;
+    ASSERT_EQ(f.s.ElementCount, 10);
+    (elsewhere ? f.settings.outside : f.settings.texts)["elements"] = "50";
+    int frames = 1;
+    while (f.s.SceneReady == 1 && frames < 1000) {
+      StepFireworks(f.s);
+      ++frames;
+      ASSERT_EQ(f.s.ElementCount, 10) << "frame " << frames;
+    }
+    ASSERT_EQ(f.s.SceneReady, 0);
+    StepFireworks(f.s);
+    EXPECT_EQ(f.s.ElementCount, 50) << (elsewhere ? "from another program" : "");
+    // One look at the store per burst, none in the frames between.
+    EXPECT_EQ(f.settings.currentReads, 2) << frames + 1 << " frames";
   }
-  ASSERT_EQ(f.s.SceneReady, 0);
-  StepFireworks(f.s);
-  EXPECT_EQ(f.s.ElementCount, 50);
 }
 
 TEST(Fireworks, NoLiveElementsShowTheBackgroundAndNeverEndTheBurst) {

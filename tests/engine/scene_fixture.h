@@ -52,6 +52,8 @@ class FixedClock final : public TimeSource {
   float step = 0.0f;  // added after every reading
 };
 
+// Holds its texts as the real store does: what another program writes
+// (`outside`) reaches them only through a current read.
 class MemorySettings final : public SettingsPort {
  public:
   std::string ReadSetting(std::string_view key, std::string_view fallback) override {
@@ -62,8 +64,15 @@ class MemorySettings final : public SettingsPort {
     texts[std::string(key)] = std::string(text);
     ++writes;
   }
-  std::map<std::string, std::string> texts;
+  std::string ReadCurrentSetting(std::string_view key, std::string_view fallback) override {
+    ++currentReads;
+    for (auto& [k, text] : outside) texts[k] = text;
+    outside.clear();
+    return ReadSetting(key, fallback);
+  }
+  std::map<std::string, std::string> texts, outside;
   int writes = 0;
+  int currentReads = 0;
 };
 
 // A sprite sheet of three cells, each a 16 x 16 opaque square of its own

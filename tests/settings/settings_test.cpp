@@ -108,12 +108,12 @@ TEST_F(SettingsFile, HandEditedTextsReadAsDefaultOrClamped) {
   // Per key: the value read from each bad text, in the order of `bad` below.
   const char* bad[] = {"abc", "", "1e999", "nan", "-5", "9999", " 12 ", "0x10", "+2.5e1", "inf"};
   const struct { const char* key; double values[10]; } cases[] = {
-      {"gravstrngth", {50, 50, 50, 50, -5, 9999, 12, 50, 25, 50}},
-      {"bounce", {1, 1, 1, 1, -0.05, 99.99, 0.12, 1, 0.25, 1}},
+      {"gravstrngth", {50, 50, 50, 50, 1, 100, 12, 50, 25, 50}},
+      {"bounce", {1, 1, 1, 1, 0.01, 1, 0.12, 1, 0.25, 1}},
       {"elements", {80, 80, 80, 80, 0, 200, 12, 80, 25, 80}},
-      {"kaleido", {1, 1, 1, 1, -5, 9999, 12, 1, 25, 1}},
-      {"speed", {50, 50, 50, 50, 0, 9999, 12, 50, 25, 50}},
-      {"adaptive", {1, 1, 1, 1, -5, 9999, 12, 1, 25, 1}},
+      {"kaleido", {1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},
+      {"speed", {50, 50, 50, 50, 0, 50, 12, 50, 25, 50}},
+      {"adaptive", {1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},
       {"preset", {0, 0, 0, 0, -5, 9999, 12, 0, 25, 0}},
   };
   for (const auto& c : cases) {
@@ -162,6 +162,36 @@ TEST_F(SettingsFile, RewritingTheSameTextLeavesTheDiskAlone) {
   store.WriteSetting("elements", "8");
   store.Flush();
   EXPECT_TRUE(ReadFile().contains("elements=8"));
+}
+
+TEST_F(SettingsFile, ACurrentReadSeesWhatAnotherProcessStored) {
+  WriteFile("[Settings]\nelements=10\n");
+  SettingsStore mine;
+  ASSERT_EQ(ReadElementCount(mine, 125), 10);
+  // Another program's store on the same file saves a count, as the dialog
+  // does while a burst runs; then one takes the key away again.
+  const char* const saved[] = {"150", "7", nullptr};
+  const int expected[] = {150, 7, 125};
+  for (int round = 0; round < 3; ++round) {
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      SettingsStore theirs;
+      if (saved[round] != nullptr) {
+        theirs.WriteSetting("elements", saved[round]);
+      } else {
+        QSettings raw(Path(), QSettings::IniFormat);
+        raw.remove("Settings/elements");
+      }
+      theirs.Flush();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    EXPECT_EQ(ReadElementCount(mine, 125, StoreView::Current), expected[round])
+        << "round " << round;
+  }
 }
 
 using Texts = std::map<std::string, std::string>;
