@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSocketNotifier>
-#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -52,16 +51,14 @@ void OpeningMessages(QtMsgType type, const QMessageLogContext& context, const QS
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-// While the saver runs. The wayland platform says that its connection broke
-// just before it ends the program without unwinding (_exit) when the
-// compositor goes away: the last moment to write the settings out, and the
-// saver then ends as when its windows are closed, with a line of its own.
+// While the saver runs. The toolkit ends the program itself when its display
+// goes away, just after a warning that says so: with exit() on X, without
+// unwinding (_exit) on wayland. So every warning, and worse, is the moment to
+// write the settings out. On wayland the saver then ends as when its windows
+// are closed, with a line of its own.
 void RunningMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtDebugMsg && type != QtInfoMsg) vantlume::FlushEveryStore();
   if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (QThread::currentThread() == app->thread()) {
-      if (auto* store = app->findChild<vantlume::SettingsStore*>()) store->Flush();
-    }
     std::fprintf(stderr, "vantlume: the display went away\n");
     std::_Exit(0);
   }
@@ -98,13 +95,14 @@ int main(int argc, char** argv) {
     qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
   }
 
-  // SIGTERM and SIGINT end the saver through the event loop, so the settings
-  // are written out as on any other way out. They are blocked before the
-  // toolkit starts threads, which inherit the mask, and read from a descriptor.
+  // SIGTERM, SIGINT and SIGHUP end the saver through the event loop, so the
+  // settings are written out as on any other way out. They are blocked before
+  // the toolkit starts threads, which inherit the mask, and read from a descriptor.
   sigset_t endSignals;
   sigemptyset(&endSignals);
   sigaddset(&endSignals, SIGTERM);
   sigaddset(&endSignals, SIGINT);
+  sigaddset(&endSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
   const int signalFd = ::signalfd(-1, &endSignals, SFD_CLOEXEC);
 
@@ -143,7 +141,8 @@ int main(int argc, char** argv) {
     }
   }
   vantlume::SettingsStore store;
-  store.setParent(&app);  // for RunningMessages to find; it goes before the application
+  vantlume::FlushEveryStoreAtExit();
+  qInstallMessageHandler(RunningMessages);
   std::optional<vantlume::SettingsOverlay> overlay;
   if (!configuring && !given.Settings.empty()) overlay.emplace(store, given.Settings);
   vantlume::Sprites window(store, head, host);
@@ -155,7 +154,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!window.StartUp()) return 1;
-
-  qInstallMessageHandler(RunningMessages);
   return QApplication::exec();
 }

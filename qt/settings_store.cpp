@@ -1,8 +1,11 @@
 #include "qt/settings_store.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QStringList>
+#include <QThread>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vantlume {
 
@@ -19,11 +22,13 @@ QString TextOf(const QVariant& value) {
 }  // namespace
 
 SettingsStore::SettingsStore()
-    : settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantlume"),
+    : QObject(QCoreApplication::instance()),
+      settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantlume"),
                 QStringLiteral("Vantlume")) {
   flushTimer_.setSingleShot(true);
   flushTimer_.setInterval(1000);
   connect(&flushTimer_, &QTimer::timeout, this, &SettingsStore::Flush);
+  settings_.installEventFilter(this);
   // A file that is there but cannot be read (a folder in its place, no
   // permission) leaves every reader on its default. Said once, as a failed
   // write would be, and instead of it.
@@ -35,6 +40,10 @@ SettingsStore::SettingsStore()
 }
 
 SettingsStore::~SettingsStore() { Flush(); }
+
+bool SettingsStore::eventFilter(QObject* watched, QEvent* event) {
+  return watched == &settings_ && event->type() == QEvent::UpdateRequest;
+}
 
 std::string SettingsStore::ReadSetting(std::string_view key, std::string_view fallback) {
   const QVariant value = settings_.value(KeyPath(key));
@@ -62,6 +71,10 @@ void SettingsStore::WriteSetting(std::string_view key, std::string_view text) {
   }
 }
 
+void SettingsStore::FlushPending() {
+  if (flushTimer_.isActive()) Flush();
+}
+
 void SettingsStore::Flush() {
   flushTimer_.stop();
   settings_.sync();
@@ -71,6 +84,22 @@ void SettingsStore::Flush() {
     std::fprintf(stderr, "vantlume: cannot write the settings file %s; changes are kept only while running\n",
                  qPrintable(settings_.fileName()));
   }
+}
+
+void FlushEveryStore() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  // The stores belong to the application's thread; a message from another
+  // thread leaves them to it.
+  if (app == nullptr || QThread::currentThread() != app->thread()) return;
+  for (SettingsStore* store : app->findChildren<SettingsStore*>(Qt::FindDirectChildrenOnly)) {
+    store->FlushPending();
+  }
+}
+
+void FlushEveryStoreAtExit() {
+  // Registered after the store first read its file, so the toolkit's own
+  // pieces the write uses are torn down after this runs, not before.
+  std::atexit(FlushEveryStore);
 }
 
 }  // namespace vantlume

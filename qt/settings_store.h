@@ -14,6 +14,8 @@ class SettingsStore final : public QObject, public SettingsPort {
   Q_OBJECT
 
  public:
+  // Made while an application runs, the store is one of its children, so
+  // the ways out that skip the event loop can find it (FlushEveryStore).
   SettingsStore();
   ~SettingsStore() override;
 
@@ -25,13 +27,31 @@ class SettingsStore final : public QObject, public SettingsPort {
   void WriteSetting(std::string_view key, std::string_view text) override;
   // Puts every pending change on the disk now.
   void Flush();
+  // The same, only when a change is waiting for the delayed write.
+  void FlushPending();
 
   QString FileName() const { return settings_.fileName(); }
+
+ protected:
+  // Keeps QSettings from writing the file on its own at the next pass of
+  // the event loop after every change, which would put the adaptive count
+  // on the disk after every fast frame: only Flush writes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QSettings settings_;
   QTimer flushTimer_;
   bool reportedFailure_ = false;
 };
+
+// Puts out what every store of the running application holds back for the
+// delayed write, for the endings that never return to the event loop: the
+// toolkit ends the process itself when the display connection breaks, right
+// after a warning that says so; a fatal message aborts it. On the
+// application's thread only; elsewhere it does nothing.
+void FlushEveryStore();
+// Has every exit() call FlushEveryStore first. Call once, after the
+// application's store has first read its file.
+void FlushEveryStoreAtExit();
 
 }  // namespace vantlume

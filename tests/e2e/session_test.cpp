@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QPoint>
 
+#include <csignal>
+
 #include <optional>
 #include <string>
 
@@ -48,25 +50,31 @@ std::optional<int> storedElements(const Saver& saver) {
   return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-TEST_F(Session, AdaptiveCountGrowsAndIsStoredThroughTermination) {
-  // No settings file: adaptive is on by default and starts from a low count.
-  ASSERT_NO_FATAL_FAILURE(startAndWaitForWindow());
-  QElapsedTimer clock;
-  clock.start();
-  std::optional<int> seen;
-  while (clock.elapsed() < 4000 && !(seen && *seen > 4)) {
-    sleepFor(100ms);
-    seen = storedElements(saver);
-  }
-  EXPECT_TRUE(seen && *seen > 4) << "elements stored while running: "
-                                 << (seen ? std::to_string(*seen) : "none");
+TEST(SessionEnd, AdaptiveCountGrowsAndIsStoredThroughEachEndingSignal) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    Saver saver;
+    // No settings file: adaptive is on by default and starts from a low count.
+    saver.start();
+    ASSERT_FALSE(saver.waitForWindow(2s).isEmpty())
+        << "no full-screen window within 2 s; seen: " << saver.windowSeen();
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<int> seen;
+    while (clock.elapsed() < 4000 && !(seen && *seen > 4)) {
+      sleepFor(100ms);
+      seen = storedElements(saver);
+    }
+    EXPECT_TRUE(seen && *seen > 4) << "elements stored while running: "
+                                   << (seen ? std::to_string(*seen) : "none");
 
-  saver.sendTerminate();
-  ASSERT_TRUE(saver.waitForExit(2s)) << "still running 2 s after SIGTERM";
-  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
-  const auto atExit = storedElements(saver);
-  EXPECT_TRUE(atExit && *atExit > 4) << "elements stored at exit: "
-                                     << (atExit ? std::to_string(*atExit) : "none");
+    ::kill(static_cast<pid_t>(saver.pid()), signal);
+    ASSERT_TRUE(saver.waitForExit(2s)) << "still running 2 s after signal " << signal;
+    EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+    const auto atExit = storedElements(saver);
+    EXPECT_TRUE(atExit && *atExit >= *seen)
+        << "signal " << signal << ": elements stored at exit: "
+        << (atExit ? std::to_string(*atExit) : "none") << ", while running " << *seen;
+  }
 }
 
 }  // namespace
