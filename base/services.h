@@ -24,6 +24,16 @@ class TimeSource {
   virtual float TimeOfDay() = 0;
 };
 
+// Where presented frames go. The saver hands each frame to the display and
+// returns once the display has taken it, so a frame's time covers the copy
+// to the screen; tests script a display of their own speed.
+class DisplayPort {
+ public:
+  virtual ~DisplayPort() = default;
+  // The presentation surface changed in PresentedAreas.
+  virtual void TakeFrame() = 0;
+};
+
 // Texts under one application and section, addressed by key.
 class SettingsPort {
  public:

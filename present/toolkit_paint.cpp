@@ -30,6 +30,14 @@ void ToolkitPaint::Show(const Bitmap& frame, QPoint shift, const std::vector<QRe
                   .toAlignedRect();
   }
   window_.update(region);
+  waiting_ += region;
+}
+
+void ToolkitPaint::FinishShow() {
+  if (waiting_.isEmpty()) return;
+  const QRegion region = waiting_;
+  waiting_ = QRegion();
+  window_.repaint(region);
 }
 
 void ToolkitPaint::Forget() { shown_ = QImage(); }

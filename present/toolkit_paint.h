@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRegion>
 
 #include "present/presenter.h"
 
@@ -15,6 +16,9 @@ class ToolkitPaint final : public QObject, public Presenter {
   ~ToolkitPaint() override;
 
   void Show(const Bitmap& frame, QPoint shift, const std::vector<QRect>& areas) override;
+  // Paints what Show asked for now, rather than at the event loop's next
+  // pass, and hands it to the window system.
+  void FinishShow() override;
   void Forget() override;
   QSize Size() const override;
   void Resize(QSize deviceSize) override;
@@ -28,6 +32,7 @@ class ToolkitPaint final : public QObject, public Presenter {
   double pixelRatio_;  // device pixels per window unit
   QImage shown_;       // a view of the frame's pixels
   QPoint shift_;
+  QRegion waiting_;  // asked for by Show, not painted yet
 };
 
 }  // namespace vantlume

@@ -233,9 +233,18 @@ void X11Window::Show(const Bitmap& frame, QPoint shift, const std::vector<QRect>
                     frame.Width == shared_.Width && frame.Height == shared_.Height;
   if (!lent) {
     SetClip(nullptr);
+    bool put = false;
     for (const QRect& wanted : areas) {
       const QRect area = wanted & frameInWindow;
-      if (!area.isEmpty()) PutThroughSocket(frame, shift, area);
+      if (area.isEmpty()) continue;
+      PutThroughSocket(frame, shift, area);
+      put = true;
+    }
+    // Written to the socket is not yet on the screen: a display that is
+    // slow to take the pixels (far away, busy) makes FinishShow wait.
+    if (put) {
+      lastPutsRead_ = xcb_get_input_focus(connection_).sequence;
+      waitingForPuts_ = true;
     }
     xcb_flush(connection_);
     return;

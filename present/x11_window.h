@@ -46,7 +46,8 @@ class X11Window final : public Presenter, public QAbstractNativeEventFilter {
   // the next call or the destruction.
   std::uint32_t* LendFrame(int width, int height) override;
   // Waits until the server has read what the last Show handed it, so the
-  // lent memory may be drawn on again. Normally it has long since.
+  // lent memory may be drawn on again: the reply to a request sent after
+  // the puts, through shared memory or the socket.
   void FinishShow() override;
 
   // Puts back at once what the server says is exposed of the window.
@@ -80,7 +81,7 @@ class X11Window final : public Presenter, public QAbstractNativeEventFilter {
   std::vector<xcb_rectangle_t> clip_;  // the areas of a put, reused
   bool clipSet_ = false;               // the GC clips to the last areas
   // A request sent after the last frame's puts: once its reply is in, the
-  // server has read the shared image and it may be written again.
+  // server has drawn them, and a shared image may be written again.
   unsigned int lastPutsRead_ = 0;
   bool waitingForPuts_ = false;
 };

@@ -70,6 +70,7 @@ Sprites::Sprites(SettingsStore& store, QString commandHead, std::optional<HostRe
   scene_.CommandHead = commandHead.toStdString();
   scene_.Clock = std::make_unique<LocalTimeOfDay>();
   scene_.Settings = &store_;
+  scene_.Display = this;
   if (!hostRequest_) PrepareWindow(*this);
   enteringMoves_ = QGuiApplication::platformName() == QLatin1String("wayland");
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -266,6 +267,18 @@ void Sprites::ShowPresented() {
   presenter_->Show(*shown, QPoint(kShiftX, kShiftY), presentedAreas_);
 }
 
+void Sprites::TakeFrame() {
+  if (showFrameRate_) {
+    const auto now = std::chrono::steady_clock::now();
+    frameRate_.Count(std::chrono::duration<double>(now.time_since_epoch()).count(),
+                     std::chrono::duration<double>(now - tickStarted_).count());
+    frameRateBox_ = DrawFrameRate(scene_, frameRate_, kShiftX, kShiftY);
+  }
+  // Only what the frame changed is handed on.
+  ShowPresented();
+  if (presenter_) presenter_->FinishShow();
+}
+
 void Sprites::ReleaseSurfaces() {
   if (presenter_) presenter_->Forget();
   ReleaseMemDCs(scene_.Surfaces, scene_.Mem);
@@ -282,10 +295,10 @@ void Sprites::OnFrameTick() {
   if (scene_.ActivePreset == -1) scene_.ActivePreset = 0;
   // No frame the display would not show, or not yet.
   if (presenter_ && !presenter_->ReadyForFrame()) return;
-  const std::uint64_t presentedBefore = scene_.Presented;
-  const auto started = std::chrono::steady_clock::now();
-  // The server may still be reading the last frame from the memory this
-  // one is drawn in.
+  tickStarted_ = std::chrono::steady_clock::now();
+  // The frame routine hands its frame on (TakeFrame) and waits for the
+  // display; what was put back after an exposure since may still be read
+  // from the memory this frame is drawn in.
   if (presenter_) presenter_->FinishShow();
   const double preset = scene_.ActivePreset;
   if (preset == 0 || preset == 3) {
@@ -296,16 +309,6 @@ void Sprites::OnFrameTick() {
     StepFollowLeader(scene_);
   } else if (preset == 4) {
     StepWaterfall(scene_);
-  }
-  // Only what the frame changed is painted and handed to the display.
-  if (scene_.Presented != presentedBefore) {
-    if (showFrameRate_) {
-      const auto now = std::chrono::steady_clock::now();
-      frameRate_.Count(std::chrono::duration<double>(now.time_since_epoch()).count(),
-                       std::chrono::duration<double>(now - started).count());
-      frameRateBox_ = DrawFrameRate(scene_, frameRate_, kShiftX, kShiftY);
-    }
-    ShowPresented();
   }
   if (scene_.RestartRequested) {
     scene_.RestartRequested = false;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,7 +19,7 @@
 
 namespace vantlume {
 
-class Sprites final : public QWidget {
+class Sprites final : public QWidget, private DisplayPort {
   Q_OBJECT
 
  public:
@@ -53,6 +54,8 @@ class Sprites final : public QWidget {
   void TakeView();
   // Puts what the last presentation changed on the screen.
   void ShowPresented();
+  // The end of every frame's presentation: the display has it on return.
+  void TakeFrame() override;
   // The mouse rule, for a move at (x, y) in the window's own coordinates.
   void OnPointerMove(QPointF position);
   // The pointer entered one of the windows at (x, y) in this one's coordinates.
@@ -91,6 +94,7 @@ class Sprites final : public QWidget {
   bool showFrameRate_ = false;
   FrameRate frameRate_;
   Rect16 frameRateBox_;  // where the last frame's display went, if anywhere
+  std::chrono::steady_clock::time_point tickStarted_;  // of the frame being made
 };
 
 }  // namespace vantlume

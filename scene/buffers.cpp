@@ -161,6 +161,9 @@ void PresentAndRestore(SceneState& s) {
   if (s.Drawing == FrameTarget::Screen) {
     s.Repaint.Add(s.Unshown);
     Presented(s);
+    // The screen has the frame once the display has it: that wait belongs
+    // to the frame's time, which the frame routine reads next.
+    if (s.Display != nullptr) s.Display->TakeFrame();
     return;
   }
   // The plain composition: the whole back buffer onto the screen, then the
@@ -184,6 +187,7 @@ void PresentAndRestore(SceneState& s) {
   if (back != bg && Covers(back, bg, s.BgRect, s.Drawn)) s.Drawn.Clear();
   s.Repaint.MarkAll();
   Presented(s);
+  if (s.Display != nullptr) s.Display->TakeFrame();
 }
 
 }  // namespace vantlume

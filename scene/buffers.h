@@ -44,7 +44,8 @@ void PresentFrame(SceneState& s);
 
 // The end of a frame: the presentation surface shows what the frame drew
 // over the clean background, the back buffer is clean again, PresentedAreas
-// holds what changed. As PresentFrame then RestoreBackground, in fewer copies.
+// holds what changed. As PresentFrame then RestoreBackground, in fewer copies;
+// then the display takes the frame.
 void PresentAndRestore(SceneState& s);
 
 }  // namespace vantlume

@@ -101,6 +101,7 @@ struct SceneState {
   std::unique_ptr<RandomSource> Random = std::make_unique<TwisterRandom>();
   std::unique_ptr<TimeSource> Clock;
   SettingsPort* Settings = nullptr;
+  DisplayPort* Display = nullptr;  // none: the frames stay in memory
 };
 
 inline double Rnd(SceneState& s) { return s.Random->Next(); }

@@ -128,5 +128,52 @@ TEST(AdaptiveCount, FrameDurationIsFlooredWholeMilliseconds) {
   EXPECT_EQ(f.s.FrameMillis, 23.0);
 }
 
+// A display that takes its time over every frame handed to it: the time of
+// day moves on while it does.
+class SlowDisplay final : public DisplayPort {
+ public:
+  SlowDisplay(test::FixedClock& clock, float seconds) : clock_(clock), seconds_(seconds) {}
+  void TakeFrame() override {
+    clock_.now += seconds_;
+    ++frames;
+  }
+  int frames = 0;
+
+ private:
+  test::FixedClock& clock_;
+  float seconds_;
+};
+
+TEST(AdaptiveCount, TheDisplaysTimeIsPartOfTheFrames) {
+  // Frames that take no time to compute; only the display is slow or not.
+  const struct { double preset; float displaySeconds; int after; } cases[] = {
+      {0, 0.015f, 14}, {0, 0.025f, 4}, {3, 0.015f, 14}, {3, 0.025f, 4},
+      {2, 0.015f, 14}, {2, 0.025f, 4}, {4, 0.015f, 14}, {4, 0.025f, 4},
+  };
+  for (const auto& c : cases) {
+    SceneFixture f(320, 240);
+    SlowDisplay display(*f.clock, c.displaySeconds);
+    f.s.Display = &display;
+    f.s.Preset = c.preset;
+    f.s.AdaptiveOn = 1;
+    f.s.ElementCount = 4;
+    f.clock->now = 1024.0f;
+    for (int n = 0; n < 10; ++n) test::StepPreset(f.s);
+    const std::string what =
+        "preset " + std::to_string(c.preset) + ", display " + std::to_string(c.displaySeconds);
+    EXPECT_EQ(display.frames, 10) << what;
+    EXPECT_EQ(f.s.ElementCount, c.after) << what;
+    EXPECT_EQ(f.settings.writes, c.after - 4) << what;
+  }
+  // Fireworks grows nothing, but measures its frames the same way.
+  SceneFixture f(320, 240);
+  SlowDisplay display(*f.clock, 0.025f);
+  f.s.Display = &display;
+  f.clock->now = 1024.0f;
+  StepFireworks(f.s);
+  EXPECT_EQ(display.frames, 1);
+  EXPECT_GE(f.s.FrameMillis, 24.0);
+}
+
 }  // namespace
 }  // namespace vantlume
