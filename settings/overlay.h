@@ -20,6 +20,7 @@ class SettingsOverlay final : public SettingsPort {
   SettingsOverlay(SettingsPort& stored, const std::vector<std::pair<std::string, std::string>>& given);
 
   std::string ReadSetting(std::string_view key, std::string_view fallback) override;
+  std::string ReadCurrentSetting(std::string_view key, std::string_view fallback) override;
   void WriteSetting(std::string_view key, std::string_view text) override;
 
  private:

@@ -244,6 +244,12 @@ TEST(SettingsOverlay, WritesStayInMemoryAndReadBack) {
   EXPECT_EQ(overlay.ReadSetting("nothing", "fallback"), "fallback");
   EXPECT_EQ(stored.writes, 0);
   EXPECT_EQ(stored.texts, StoredSettings().texts);
+  // A burst's look at the store as it is now reaches what another program
+  // stored, for a key the overlay does not hold.
+  stored.outside = {{"gravity", "zero"}, {"preset", "4"}};
+  EXPECT_EQ(overlay.ReadCurrentSetting("gravity", "strange"), "zero");
+  EXPECT_EQ(overlay.ReadCurrentSetting("preset", "0"), "0");
+  EXPECT_EQ(stored.currentReads, 1);
 }
 
 QString SourceFile(const char* path) {
