@@ -39,10 +39,10 @@ constexpr std::pair<const char*, int> kEdges[] = {
     {"curve", control::edge_curve}, {"bounce", control::edge_bounce}};
 
 // A stored number as a control's whole-number value: the reading rule of
-// every reader, rounded half to even, then held inside the control's range
-// so the dialog never opens with a control out of range.
+// every reader, then held inside the control's range so the dialog never
+// opens with a control out of range.
 int ReadWhole(SettingsPort& store, std::string_view key, int fallback, int least, int greatest) {
-  return ToWholeInRange(RoundHalfEven(ReadNumber(store, key, fallback)), least, greatest);
+  return ToWholeInRange(ReadSettingNumber(store, key, fallback), least, greatest);
 }
 
 // "speed" holds halves: 41 is written "20.5", 40 is written "20".
@@ -454,8 +454,7 @@ void frmConfig::Open() {
   setSlider(control::num_elements, ReadWhole(store_, "elements", 125, 4, 200));
   CheckDlgButton(window_, control::kaleido,
                  ReadWhole(store_, "kaleido", 1, 0, 1) == 1 ? BST_CHECKED : BST_UNCHECKED);
-  const double doubled = RoundHalfEven(ReadNumber(store_, "speed", 20) * 2);
-  setSlider(control::speed, ToWholeInRange(doubled, 1, 100));
+  setSlider(control::speed, ToWholeInRange(ReadSettingNumber(store_, "speed", 20) * 2, 1, 100));
   const int entries = int(SendMessageW(Item(control::preset), CB_GETCOUNT, 0, 0));
   SendMessageW(Item(control::preset), CB_SETCURSEL, ReadWhole(store_, "preset", 0, 0, entries - 1), 0);
 }
