@@ -64,6 +64,13 @@ fi
 # manager runs here), the recorder stands in for the browser and the mail
 # program, and .htm pages open in the browser as on a desktop.
 "$wine" wineboot -i >/dev/null 2>&1
+# A prefix whose making was cut short loads no system library at all: make
+# it again once rather than fail every case below.
+if ! "$wine" reg query 'HKCU\Software' >/dev/null 2>&1; then
+  WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
+  rm -rf "$VANTLUME_WINEPREFIX"
+  "$wine" wineboot -i >/dev/null 2>&1
+fi
 reg_add() { "$wine" reg add "$@" /f >/dev/null 2>&1 || fail "reg add $*"; }
 cat >"$work/record" <<RECORD
 #!/bin/sh
