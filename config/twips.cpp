@@ -1,19 +1,11 @@
 #include "config/twips.h"
 
-#include "base/rounding.h"
-
 namespace vantlume {
 
-int TwipsToPixels(double twips, double dpi) {
-  return ToWholeInRange(RoundHalfEven(twips * dpi / 1440.0), INT32_MIN, INT32_MAX);
-}
-
 QRect TwipsToPixels(const Twips& rect, double dpiX, double dpiY) {
-  const int left = TwipsToPixels(rect.left, dpiX);
-  const int top = TwipsToPixels(rect.top, dpiY);
-  const int right = TwipsToPixels(rect.left + rect.width, dpiX);
-  const int bottom = TwipsToPixels(rect.top + rect.height, dpiY);
-  return QRect(left, top, right - left, bottom - top);
+  const PixelRect p =
+      TwipsToPixels(TwipRect{rect.left, rect.top, rect.width, rect.height}, dpiX, dpiY);
+  return QRect(p.left, p.top, p.width, p.height);
 }
 
 }  // namespace vantlume

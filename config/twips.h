@@ -4,6 +4,8 @@
 
 #include <QRect>
 
+#include "base/twips.h"
+
 namespace vantlume {
 
 struct Twips {
@@ -12,9 +14,6 @@ struct Twips {
   int width = 0;
   int height = 0;
 };
-
-// One coordinate in pixels, rounded half to even.
-int TwipsToPixels(double twips, double dpi);
 
 // A rectangle in pixels; its far edges are rounded on their own, so controls
 // that meet in twips also meet in pixels.

@@ -10,7 +10,7 @@
 
 #include "base/rounding.h"
 #include "settings/readers.h"
-#include "win/twips.h"
+#include "base/twips.h"
 
 namespace vantlume {
 

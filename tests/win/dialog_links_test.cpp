@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "dialog_fixture.h"
-#include "win/twips.h"
+#include "base/twips.h"
 
 namespace vantlume {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Twips (1/1440 inch) to pixels at a monitor's DPI, as the Qt dialog does:
-// 15 twips a pixel at 96 DPI, halves to the even pixel, far edges rounded on
+// Twips (1/1440 inch) to pixels at a screen's DPI, for both dialogs: 15
+// twips a pixel at 96 DPI, halves to the even pixel, far edges rounded on
 // their own so controls that meet in twips meet in pixels.
 
 namespace vantlume {

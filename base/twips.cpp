@@ -1,4 +1,4 @@
-#include "win/twips.h"
+#include "base/twips.h"
 
 #include <cstdint>
 
