@@ -202,6 +202,77 @@ std::vector<PlainRun> PlainRunsOf(const Bitmap& surface) {
   return runs;
 }
 
+namespace {
+// Copies the marked run [x0, x1) of row y (within the copy's width) from the
+// source to the target, as CopyDamage does, asking for the rows kAhead below.
+class RunCopier {
+ public:
+  RunCopier(Bitmap& dst, const Bitmap& src, int width, int height,
+            const std::vector<PlainRun>* plain)
+      : dst_(dst), src_(src), width_(width), height_(height), plain_(plain) {}
+
+  void operator()(int y, int x0, int x1) const {
+    if (y >= height_ || x0 >= width_) return;
+    x1 = std::min(x1, width_);
+    std::uint32_t* to = dst_.Pixels.data() + static_cast<std::size_t>(y) * dst_.Width;
+    // Past the end of the source's own pixels of the row (a backdrop's
+    // picture) lies its fill.
+    const RowSource from = RowOf(src_, y);
+    if (y + kAhead < height_) {
+      const std::uint32_t* later = to + static_cast<std::size_t>(kAhead) * dst_.Width;
+      __builtin_prefetch(later + x0, 1);
+      __builtin_prefetch(later + x1 - 1, 1);
+      const RowSource then = RowOf(src_, y + kAhead);
+      if (x0 < then.Ends) {
+        __builtin_prefetch(then.Pixels + x0);
+        __builtin_prefetch(then.Pixels + std::min(x1, then.Ends) - 1);
+      }
+    }
+    const int own = std::clamp(from.Ends, x0, x1);
+    if (own < x1) FillRun(to + own, from.Fill, x1 - own);
+    x1 = own;
+    const auto copy = [&](int a, int b) {
+      if (a < b) CopyRun(to + a, from.Pixels + a, b - a);
+    };
+    const PlainRun* run = plain_ != nullptr && static_cast<std::size_t>(y) < plain_->size()
+                              ? &(*plain_)[static_cast<std::size_t>(y)]
+                              : nullptr;
+    const int f0 = run != nullptr ? std::max(x0, run->From) : 0;
+    const int f1 = run != nullptr ? std::min(x1, run->To) : 0;
+    if (f0 >= f1) {
+      copy(x0, x1);
+      return;
+    }
+    copy(x0, f0);
+    FillRun(to + f0, run->Colour, f1 - f0);
+    copy(f1, x1);
+  }
+
+ private:
+  // Rows lie far apart, each likely out of the cache, and the runs of a row
+  // a few further down are mostly the same sprites': ask for those as this
+  // one is copied, so they come while the copies go on.
+  static constexpr int kAhead = 6;
+  Bitmap& dst_;
+  const Bitmap& src_;
+  int width_, height_;
+  const std::vector<PlainRun>* plain_;
+};
+
+// Rows of a band of ComposeFrame: enough that a sprite spans few, few
+// enough that a band's rows stay at hand from the put-back to the last draw.
+constexpr int kBand = 16;
+
+// Rows [y0, y1) of the draw, each as MaskedRow.
+void DrawRows(Bitmap& dst, const MaskedDraw& d, int y0, int y1) {
+  for (int y = std::max(y0, d.Y); y < std::min(y1, d.Y + d.Height); ++y) {
+    const std::size_t from = static_cast<std::size_t>(d.Sy + y - d.Y) * d.Sheet->Width + d.Sx;
+    MaskedRow(dst.Pixels.data() + static_cast<std::size_t>(y) * dst.Width + d.X,
+              d.Mask->Pixels.data() + from, d.Sheet->Pixels.data() + from, d.Width);
+  }
+}
+}  // namespace
+
 void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
                 int height, const DamageMap& damage, const std::vector<PlainRun>* plain) {
   if (damage.All()) {
@@ -214,46 +285,54 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
   Bitmap* dst = table.Target(target);
   width = std::min({width, dst->Width, src->Width});
   height = std::min({height, dst->Height, src->Height});
-  // Rows lie far apart, each likely out of the cache, and the runs of a row
-  // a few further down are mostly the same sprites': ask for those as this
-  // one is copied, so they come while the copies go on.
-  constexpr int kAhead = 6;
-  damage.ForEachRun([&](int y, int x0, int x1) {
-    if (y >= height || x0 >= width) return;
-    x1 = std::min(x1, width);
-    std::uint32_t* to = dst->Pixels.data() + static_cast<std::size_t>(y) * dst->Width;
-    // Past the end of the source's own pixels of the row (a backdrop's
-    // picture) lies its fill.
-    const RowSource from = RowOf(*src, y);
-    if (y + kAhead < height) {
-      const std::uint32_t* later = to + static_cast<std::size_t>(kAhead) * dst->Width;
-      __builtin_prefetch(later + x0, 1);
-      __builtin_prefetch(later + x1 - 1, 1);
-      const RowSource then = RowOf(*src, y + kAhead);
-      if (x0 < then.Ends) {
-        __builtin_prefetch(then.Pixels + x0);
-        __builtin_prefetch(then.Pixels + std::min(x1, then.Ends) - 1);
-      }
-    }
-    const int own = std::clamp(from.Ends, x0, x1);
-    if (own < x1) FillRun(to + own, from.Fill, x1 - own);
-    x1 = own;
-    const auto copy = [&](int a, int b) {
-      if (a < b) CopyRun(to + a, from.Pixels + a, b - a);
-    };
-    const PlainRun* run = plain != nullptr && static_cast<std::size_t>(y) < plain->size()
-                              ? &(*plain)[static_cast<std::size_t>(y)]
-                              : nullptr;
-    const int f0 = run != nullptr ? std::max(x0, run->From) : 0;
-    const int f1 = run != nullptr ? std::min(x1, run->To) : 0;
-    if (f0 >= f1) {
-      copy(x0, x1);
-      return;
-    }
-    copy(x0, f0);
-    FillRun(to + f0, run->Colour, f1 - f0);
-    copy(f1, x1);
-  });
+  damage.ForEachRun(RunCopier(*dst, *src, width, height, plain));
 }
+
+void ComposeScratch::Reserve(int height, std::size_t draws, int drawHeight) {
+  const std::size_t bands = static_cast<std::size_t>(std::max(height, 0) + kBand - 1) / kBand;
+  BandStart.reserve(bands + 1);
+  BandFill.reserve(bands + 1);
+  Order.reserve(draws * static_cast<std::size_t>(std::max(drawHeight, 1) + 2 * kBand - 2) / kBand);
+}
+
+void ComposeFrame(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
+                  int height, const DamageMap& restore, const std::vector<PlainRun>* plain,
+                  const std::vector<MaskedDraw>& draws, ComposeScratch& scratch) {
+  const Bitmap* src = table.Kept(source);
+  const bool copies = !restore.Empty() && !restore.All() && src != nullptr &&
+                      table.Kept(target) != nullptr && table.Kept(target) != src;
+  if (!copies) CopyDamage(table, target, source, width, height, restore, plain);
+  if (!copies && draws.empty()) return;
+  Bitmap* dst = table.Target(target);
+  if (dst == nullptr) return;
+  const int bands = (dst->Height + kBand - 1) / kBand;
+  // The draws of every band, in their order: counted, then placed.
+  scratch.BandStart.assign(static_cast<std::size_t>(bands) + 1, 0);
+  for (const MaskedDraw& d : draws) {
+    for (int b = d.Y / kBand; b <= (d.Y + d.Height - 1) / kBand; ++b) ++scratch.BandStart[b + 1];
+  }
+  for (int b = 0; b < bands; ++b) scratch.BandStart[b + 1] += scratch.BandStart[b];
+  scratch.BandFill.assign(scratch.BandStart.begin(), scratch.BandStart.end() - 1);
+  scratch.Order.resize(static_cast<std::size_t>(scratch.BandStart[bands]));
+  for (int i = 0; i < static_cast<int>(draws.size()); ++i) {
+    const MaskedDraw& d = draws[static_cast<std::size_t>(i)];
+    for (int b = d.Y / kBand; b <= (d.Y + d.Height - 1) / kBand; ++b) {
+      scratch.Order[static_cast<std::size_t>(scratch.BandFill[b]++)] = i;
+    }
+  }
+  const RunCopier copier(*dst, src != nullptr ? *src : *dst,
+                         std::min({width, dst->Width, src != nullptr ? src->Width : 0}),
+                         std::min({height, dst->Height, src != nullptr ? src->Height : 0}), plain);
+  for (int b = 0; b < bands; ++b) {
+    const int y0 = b * kBand;
+    const int y1 = std::min(y0 + kBand, dst->Height);
+    if (copies) restore.ForEachRunInRows(y0, y1, copier);
+    for (int k = scratch.BandStart[b]; k < scratch.BandStart[b + 1]; ++k) {
+      DrawRows(*dst, draws[static_cast<std::size_t>(scratch.Order[static_cast<std::size_t>(k)])],
+               y0, y1);
+    }
+  }
+}
+
 
 }  // namespace vantlume

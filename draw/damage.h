@@ -51,6 +51,9 @@ class DamageMap {
   }
   template <typename F>
   void ForEachRun(F&& f) const;
+  // The same for rows [y0, y1) only.
+  template <typename F>
+  void ForEachRunInRows(int y0, int y1, F&& f) const;
 
   // How CollectAreas trades pixels for fewer rectangles: rows go in bands
   // of `band`; runs of a band at most `gap` pixels apart are one; a run
@@ -108,6 +111,28 @@ std::vector<PlainRun> PlainRunsOf(const Bitmap& surface);
 void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
                 int height, const DamageMap& damage, const std::vector<PlainRun>* plain = nullptr);
 
+// What ComposeFrame keeps between frames, so that once it has grown it
+// allocates nothing.
+struct ComposeScratch {
+  // Room for `draws` draws of up to `drawHeight` rows on a target of
+  // `height` rows.
+  void Reserve(int height, std::size_t draws, int drawHeight);
+  std::vector<int> BandStart;
+  std::vector<int> BandFill;
+  std::vector<int> Order;
+};
+
+// CopyDamage(table, target, source, width, height, restore, plain), then the
+// draws in their order, each as MaskedRow over its rows: the same pixels, made
+// in one sweep down the target, a band of rows at a time. A frame's put-back
+// and its sprites mostly fall on the same rows of a large target, rows that
+// lie far apart in memory; a band's are fetched once and drawn on while they
+// are at hand, rather than again for each sprite after the whole put-back.
+// The draws must be Ready ones for this target.
+void ComposeFrame(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
+                  int height, const DamageMap& restore, const std::vector<PlainRun>* plain,
+                  const std::vector<MaskedDraw>& draws, ComposeScratch& scratch);
+
 template <typename F>
 void DamageMap::RunsOf(const std::uint64_t* row, F&& f) const {
   bool open = false;
@@ -134,7 +159,12 @@ void DamageMap::RunsOf(const std::uint64_t* row, F&& f) const {
 
 template <typename F>
 void DamageMap::ForEachRun(F&& f) const {
-  for (int y = top_; y < bottom_; ++y) {
+  ForEachRunInRows(top_, bottom_, f);
+}
+
+template <typename F>
+void DamageMap::ForEachRunInRows(int y0, int y1, F&& f) const {
+  for (int y = std::max(y0, top_); y < std::min(y1, bottom_); ++y) {
     RunsOf(Row(y), [&](int x0, int x1) { f(y, x0, x1); });
   }
 }

@@ -260,19 +260,6 @@ void CopyAsBackdrop(SurfaceTable& table, SurfaceHandle target, SurfaceHandle sou
   table.Keep(target, std::move(backdrop));
 }
 
-namespace {
-// A row of a masked draw over surfaces that do not overlap: in pieces of 8
-// pixels, loops of fixed length that the compiler turns into a few wide
-// instructions, then what is left pixel by pixel.
-void MaskedRow(std::uint32_t* __restrict d, const std::uint32_t* __restrict m,
-               const std::uint32_t* __restrict s, int width) {
-  for (; width >= 8; width -= 8, d += 8, m += 8, s += 8) {
-    for (int i = 0; i < 8; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
-  }
-  for (int i = 0; i < width; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
-}
-}  // namespace
-
 void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
                SurfaceHandle mask, SurfaceHandle sheet, int sx, int sy) {
   Bitmap* dst = table.Target(target);
@@ -298,6 +285,21 @@ void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int widt
     MaskedRow(dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x,
               m->Pixels.data() + from, src->Pixels.data() + from, width);
   }
+}
+
+MaskedDraw::Kind PrepareMaskedDraw(SurfaceTable& table, SurfaceHandle target, int x, int y,
+                                   int width, int height, SurfaceHandle mask, SurfaceHandle sheet,
+                                   int sx, int sy, MaskedDraw& out) {
+  const Bitmap* dst = table.Kept(target);
+  const Bitmap* m = table.Target(mask);
+  const Bitmap* src = table.Target(sheet);
+  if (dst == nullptr || m == nullptr || src == nullptr || m->Width != src->Width ||
+      m->Height != src->Height || dst == m || dst == src) {
+    return MaskedDraw::Kind::Other;
+  }
+  if (!Clip(*dst, *src, x, y, width, height, sx, sy)) return MaskedDraw::Kind::Nothing;
+  out = MaskedDraw{x, y, width, height, sx, sy, m, src};
+  return MaskedDraw::Kind::Ready;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/rounding.h"
+#include "scene/sprite.h"
 
 namespace vantlume {
 
@@ -13,6 +14,9 @@ namespace {
 // pixels (a 16 x 24 patch). Two hundred elements and their kaleidoscope
 // copies on a 1920 x 1080 screen give a few hundred, at most some 700.
 constexpr DamageMap::AreaShape kAreaShape{8, 8, 384};
+// Draws a frame queues before they are made: a frame of 200 elements and
+// their kaleidoscope copies makes 800; one that makes more composes as it goes.
+constexpr std::size_t kQueuedDraws = 2048;
 
 using FrameTarget = SceneState::FrameTarget;
 
@@ -53,13 +57,14 @@ bool ScreenDrawIsExact(const SceneState& s) {
   const auto sized = [&](const DamageMap& m) { return m.Width() == w && m.Height() == h; };
   return back->Width == w && back->Height == h && bg->Width == w && bg->Height == h &&
          s.BgRect.Width == w && s.BgRect.Height == h && shown->Width >= w && shown->Height >= h &&
-         sized(s.Drawn) && sized(s.Unshown) && sized(s.Repaint);
+         sized(s.Drawn) && sized(s.Unshown) && sized(s.Repaint) && sized(s.PutBack);
 }
 
 // Turns a frame open on the presentation surface into one open on the back
 // buffer, exactly: the back buffer takes the frame's sprites from the screen.
 void MoveFrameToBackBuffer(SceneState& s) {
   if (s.Drawing != FrameTarget::Screen) return;
+  ComposeQueued(s);
   CopyDamage(s.Surfaces, s.BackDC, s.PicbackDC, s.BackRect.Width, s.BackRect.Height, s.Unshown);
   s.Drawn.Add(s.Unshown);
   s.Repaint.Add(s.Unshown);
@@ -93,6 +98,11 @@ void BuildBuffers(SceneState& s) {
   s.Drawn.Resize(w, h);
   s.Unshown.Resize(w, h);
   s.Repaint.Resize(w, h);
+  s.PutBack.Resize(w, h);
+  s.PutBack.Clear();
+  s.Queued.clear();
+  s.Queued.reserve(kQueuedDraws);
+  s.Compose.Reserve(h, kQueuedDraws, kCellSize);
   s.Drawing = FrameTarget::Closed;
   s.PresentedAreas.clear();
   s.PresentedAreas.reserve(static_cast<std::size_t>(s.Repaint.MaxAreas(kAreaShape.band)));
@@ -105,14 +115,44 @@ void OpenFrame(SceneState& s) {
     return;
   }
   // The back buffer is the clean background, so where the screen may differ
-  // from it is where the last frame's sprites are: put it back there, its
-  // one-colour stretches filled rather than read.
-  const bool plain = s.BgPlainOf == s.Surfaces.Kept(s.BgDC);
-  CopyDamage(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.Unshown,
-             plain ? &s.BgPlain : nullptr);
-  s.Repaint.Add(s.Unshown);
-  s.Unshown.Clear();
+  // from it is where the last frame's sprites are: it is put back there as
+  // the frame is composed. PutBack is clear between frames.
+  std::swap(s.PutBack, s.Unshown);
+  s.Queued.clear();
   s.Drawing = FrameTarget::Screen;
+}
+
+void QueueDraw(SceneState& s, int x, int y, int width, int height, SurfaceHandle mask,
+               SurfaceHandle sheet, int sx, int sy) {
+  if (s.Drawing != FrameTarget::Screen) {
+    MaskedBlt(s.Surfaces, s.BackDC, x, y, width, height, mask, sheet, sx, sy);
+    return;
+  }
+  MaskedDraw draw;
+  switch (PrepareMaskedDraw(s.Surfaces, s.PicbackDC, x, y, width, height, mask, sheet, sx, sy,
+                            draw)) {
+    case MaskedDraw::Kind::Nothing:
+      return;
+    case MaskedDraw::Kind::Other:
+      ComposeQueued(s);
+      MaskedBlt(s.Surfaces, s.PicbackDC, x, y, width, height, mask, sheet, sx, sy);
+      return;
+    case MaskedDraw::Kind::Ready:
+      if (s.Queued.size() == s.Queued.capacity()) ComposeQueued(s);
+      s.Queued.push_back(draw);
+      return;
+  }
+}
+
+void ComposeQueued(SceneState& s) {
+  if (s.Drawing != FrameTarget::Screen) return;
+  // Its one-colour stretches are filled rather than read.
+  const bool plain = s.BgPlainOf == s.Surfaces.Kept(s.BgDC);
+  ComposeFrame(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.PutBack,
+               plain ? &s.BgPlain : nullptr, s.Queued, s.Compose);
+  s.Repaint.Add(s.PutBack);
+  s.PutBack.Clear();
+  s.Queued.clear();
 }
 
 void NoteDrawn(SceneState& s, int x, int y, int width, int height) {
@@ -159,6 +199,7 @@ void PresentAndRestore(SceneState& s) {
   // A frame that drew nothing still takes the last one's sprites away.
   OpenFrame(s);
   if (s.Drawing == FrameTarget::Screen) {
+    ComposeQueued(s);
     s.Repaint.Add(s.Unshown);
     Presented(s);
     // The screen has the frame once the display has it: that wait belongs

@@ -25,10 +25,19 @@ namespace vantlume {
 void BuildBuffers(SceneState& s);
 
 // Opens a frame unless one is open: chooses where its sprites go (Drawing)
-// and, when that is the presentation surface, puts the back buffer back over
-// the last frame's sprites there first.
+// and, when that is the presentation surface, notes that the back buffer is
+// to be put back over the last frame's sprites there first.
 void OpenFrame(SceneState& s);
 
+// A masked draw (as MaskedBlt) where the open frame draws. On the
+// presentation surface it waits to be made with the frame's put-back and the
+// rest of its draws, in their order, by ComposeQueued.
+void QueueDraw(SceneState& s, int x, int y, int width, int height, SurfaceHandle mask,
+               SurfaceHandle sheet, int sx, int sy);
+// Makes what a frame open on the presentation surface has waiting: the put-
+// back over the last frame's sprites, then the queued draws. Anything that
+// reads or draws on the presentation surface during a frame calls it first.
+void ComposeQueued(SceneState& s);
 // Notes a rectangle of the back buffer about to be drawn on: there it may
 // differ from the clean background and from the screen.
 void NoteDrawn(SceneState& s, int x, int y, int width, int height);

@@ -87,6 +87,12 @@ struct SceneState {
   // back buffer; and where the presentation surface changed since the last
   // presentation without being handed on yet.
   DamageMap Drawn, Unshown, Repaint;
+  // A frame open on the presentation surface puts the last frame's sprites
+  // back and makes its own draws in one sweep as it ends (or before anything
+  // else needs the surface): where to put back, and the draws, meanwhile.
+  DamageMap PutBack;
+  std::vector<MaskedDraw> Queued;
+  ComposeScratch Compose;
   // The clean background's longest one-colour stretch of every row, and the
   // bitmap they were taken from: putting it back there needs no reading.
   std::vector<PlainRun> BgPlain;

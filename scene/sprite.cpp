@@ -161,7 +161,7 @@ void DrawSprite(SceneState& s, std::int16_t x, std::int16_t y, SpriteRecord& rec
   if (!ClipTo(s.BackRect.Width, s.BackRect.Height, dx, dy, width, height, sx, sy)) return;
   // Mask first: it clears the opaque pixels to black so the XOR can put the
   // sheet's colours there and leave the rest untouched.
-  MaskedBlt(s.Surfaces, target, dx, dy, width, height, record.MaskDC, record.SheetDC, sx, sy);
+  QueueDraw(s, dx, dy, width, height, record.MaskDC, record.SheetDC, sx, sy);
 }
 
 void DrawAt(SceneState& s, double x, double y) {

@@ -350,6 +350,27 @@ TEST(Presentation, SwitchingCompositionsBetweenFramesStaysExact) {
          DrawAt(s, s.PosX[3], s.ViewHeight - 9);  // on top of the presented sprites
          RestoreBackground(s);
        }},
+      {"a mask wider than the sheet for a while, so the two clip apart",
+       nullptr,
+       [](SceneState& s, int n) {
+         if (n == 40) {
+           const Bitmap* sheet = s.Surfaces.Kept(s.SpriteRec.SheetDC);
+           std::vector<std::uint32_t> px(static_cast<std::size_t>(sheet->Width + 8) * sheet->Height,
+                                         0);
+           const SurfaceHandle wide =
+               s.Surfaces.CreatePicture(sheet->Width + 8, sheet->Height, px.data());
+           MakeMask(s.Surfaces, wide, s.SpriteRec.SheetDC);
+           s.SpriteRec.MaskDC = wide;
+         }
+         if (n == 70) s.SpriteRec.MaskDC = s.PicmaskDC;
+       }},
+      {"frames with more draws than wait to be made together",
+       nullptr,
+       [](SceneState& s, int n) {
+         if (n % 17 != 9) return;
+         for (int k = 0; k < 5000; ++k) DrawAt(s, (k * 37) % 420 - 20, (k * 11) % 300 - 10);
+         PresentAndRestore(s);
+       }},
       {"a frame restored away before its presentation",
        nullptr,
        [](SceneState& s, int n) {
