@@ -191,7 +191,9 @@ TEST(Surface, KeptSurfacesActAsTheirPixelsInFull) {
     const std::uint32_t* aside = t.kept.Kept(t.k)->Pixels.data();
     EXPECT_EQ(t.kept.Target(t.k)->Pixels, t.full.Target(t.f)->Pixels) << c.what;
     EXPECT_EQ(t.kept.Kept(t.k)->KeptAs, nullptr);
-    if (c.stillKept) EXPECT_EQ(t.kept.Target(t.k)->Pixels.data(), aside) << c.what;
+    if (c.stillKept) {
+      EXPECT_EQ(t.kept.Target(t.k)->Pixels.data(), aside) << c.what;
+    }
   }
 }
 
