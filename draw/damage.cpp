@@ -263,14 +263,6 @@ class RunCopier {
 // enough that a band's rows stay at hand from the put-back to the last draw.
 constexpr int kBand = 16;
 
-// Rows [y0, y1) of the draw, each as MaskedRow.
-void DrawRows(Bitmap& dst, const MaskedDraw& d, int y0, int y1) {
-  for (int y = std::max(y0, d.Y); y < std::min(y1, d.Y + d.Height); ++y) {
-    const std::size_t from = static_cast<std::size_t>(d.Sy + y - d.Y) * d.Sheet->Width + d.Sx;
-    MaskedRow(dst.Pixels.data() + static_cast<std::size_t>(y) * dst.Width + d.X,
-              d.Mask->Pixels.data() + from, d.Sheet->Pixels.data() + from, d.Width);
-  }
-}
 }  // namespace
 
 void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
@@ -328,11 +320,10 @@ void ComposeFrame(SurfaceTable& table, SurfaceHandle target, SurfaceHandle sourc
     const int y1 = std::min(y0 + kBand, dst->Height);
     if (copies) restore.ForEachRunInRows(y0, y1, copier);
     for (int k = scratch.BandStart[b]; k < scratch.BandStart[b + 1]; ++k) {
-      DrawRows(*dst, draws[static_cast<std::size_t>(scratch.Order[static_cast<std::size_t>(k)])],
-               y0, y1);
+      const std::size_t i = static_cast<std::size_t>(scratch.Order[static_cast<std::size_t>(k)]);
+      DrawMaskedRows(*dst, draws[i], y0, y1);
     }
   }
 }
-
 
 }  // namespace vantlume

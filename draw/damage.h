@@ -123,7 +123,7 @@ struct ComposeScratch {
 };
 
 // CopyDamage(table, target, source, width, height, restore, plain), then the
-// draws in their order, each as MaskedRow over its rows: the same pixels, made
+// draws in their order, each as DrawMaskedRows over its rows: the same pixels, made
 // in one sweep down the target, a band of rows at a time. A frame's put-back
 // and its sprites mostly fall on the same rows of a large target, rows that
 // lie far apart in memory; a band's are fetched once and drawn on while they

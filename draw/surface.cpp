@@ -260,30 +260,49 @@ void CopyAsBackdrop(SurfaceTable& table, SurfaceHandle target, SurfaceHandle sou
   table.Keep(target, std::move(backdrop));
 }
 
+namespace {
+// A row of a masked draw over surfaces that do not overlap: in pieces of 8
+// pixels, loops of fixed length that the compiler turns into a few wide
+// instructions, then what is left pixel by pixel.
+void MaskedRow(std::uint32_t* __restrict d, const std::uint32_t* __restrict m,
+               const std::uint32_t* __restrict s, int width) {
+  for (; width >= 8; width -= 8, d += 8, m += 8, s += 8) {
+    for (int i = 0; i < 8; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
+  }
+  for (int i = 0; i < width; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
+}
+}  // namespace
+
 void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
                SurfaceHandle mask, SurfaceHandle sheet, int sx, int sy) {
   Bitmap* dst = table.Target(target);
-  const Bitmap* m = table.Target(mask);
-  const Bitmap* src = table.Target(sheet);
-  if (dst == nullptr || m == nullptr || src == nullptr || m->Width != src->Width ||
-      m->Height != src->Height || dst == m || dst == src) {
-    BitBlt(table, target, x, y, width, height, mask, sx, sy, RasterOp::SrcAnd);
-    BitBlt(table, target, x, y, width, height, sheet, sx, sy, RasterOp::SrcInvert);
-    return;
+  MaskedDraw draw;
+  switch (PrepareMaskedDraw(table, target, x, y, width, height, mask, sheet, sx, sy, draw)) {
+    case MaskedDraw::Kind::Nothing:
+      return;
+    case MaskedDraw::Kind::Other:
+      BitBlt(table, target, x, y, width, height, mask, sx, sy, RasterOp::SrcAnd);
+      BitBlt(table, target, x, y, width, height, sheet, sx, sy, RasterOp::SrcInvert);
+      return;
+    case MaskedDraw::Kind::Ready:
+      break;
   }
-  // The same clipping as BitBlt's, which is the same for both sources.
-  if (!Clip(*dst, *src, x, y, width, height, sx, sy)) return;
   // Rows of a large target lie far apart, each likely out of the cache: ask
   // for all of them before drawing any, so they come together.
-  for (int row = 0; row < height; ++row) {
-    const std::uint32_t* d = dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x;
+  for (int row = 0; row < draw.Height; ++row) {
+    const std::uint32_t* d =
+        dst->Pixels.data() + static_cast<std::size_t>(draw.Y + row) * dst->Width + draw.X;
     __builtin_prefetch(d, 1);
-    __builtin_prefetch(d + width - 1, 1);
+    __builtin_prefetch(d + draw.Width - 1, 1);
   }
-  for (int row = 0; row < height; ++row) {
-    const std::size_t from = static_cast<std::size_t>(sy + row) * src->Width + sx;
-    MaskedRow(dst->Pixels.data() + static_cast<std::size_t>(y + row) * dst->Width + x,
-              m->Pixels.data() + from, src->Pixels.data() + from, width);
+  DrawMaskedRows(*dst, draw, draw.Y, draw.Y + draw.Height);
+}
+
+void DrawMaskedRows(Bitmap& target, const MaskedDraw& d, int y0, int y1) {
+  for (int y = std::max(y0, d.Y); y < std::min(y1, d.Y + d.Height); ++y) {
+    const std::size_t from = static_cast<std::size_t>(d.Sy + y - d.Y) * d.Sheet->Width + d.Sx;
+    MaskedRow(target.Pixels.data() + static_cast<std::size_t>(y) * target.Width + d.X,
+              d.Mask->Pixels.data() + from, d.Sheet->Pixels.data() + from, d.Width);
   }
 }
 

@@ -161,17 +161,6 @@ void BitBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, 
 void MaskedBlt(SurfaceTable& table, SurfaceHandle target, int x, int y, int width, int height,
                SurfaceHandle mask, SurfaceHandle sheet, int sx, int sy);
 
-// A row of a masked draw over surfaces that do not overlap: in pieces of 8
-// pixels, loops of fixed length that the compiler turns into a few wide
-// instructions, then what is left pixel by pixel.
-inline void MaskedRow(std::uint32_t* __restrict d, const std::uint32_t* __restrict m,
-                      const std::uint32_t* __restrict s, int width) {
-  for (; width >= 8; width -= 8, d += 8, m += 8, s += 8) {
-    for (int i = 0; i < 8; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
-  }
-  for (int i = 0; i < width; ++i) d[i] = (d[i] & m[i]) ^ (s[i] & kColourBits);
-}
-
 // A masked draw worked out to be made later: clipped to the target and the
 // sources, whose pixels it points to, so that it only has rows to combine.
 struct MaskedDraw {
@@ -182,12 +171,14 @@ struct MaskedDraw {
   enum class Kind : std::uint8_t { Ready, Nothing, Other };
 };
 // Works out MaskedBlt(table, target, x, y, width, height, mask, sheet, sx, sy)
-// into `out`: Ready when MaskedRow over its rows makes it; Nothing when it
+// into `out`: Ready when DrawMaskedRows over its rows makes it; Nothing when it
 // changes nothing; Other when only MaskedBlt itself makes it (the sources
 // differ in size, or one is the target). The target keeps what it is.
 MaskedDraw::Kind PrepareMaskedDraw(SurfaceTable& table, SurfaceHandle target, int x, int y,
                                    int width, int height, SurfaceHandle mask, SurfaceHandle sheet,
                                    int sx, int sy, MaskedDraw& out);
+// Rows [y0, y1) of a Ready draw onto the target it was worked out for.
+void DrawMaskedRows(Bitmap& target, const MaskedDraw& d, int y0, int y1);
 
 // BitBlt with SrcCopy of width x height from (0, 0) to (0, 0), for a target
 // of exactly that size not yet drawn on: the target is kept as a backdrop of
