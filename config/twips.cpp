@@ -3,8 +3,7 @@
 namespace vantlume {
 
 QRect TwipsToPixels(const Twips& rect, double dpiX, double dpiY) {
-  const PixelRect p =
-      TwipsToPixels(TwipRect{rect.left, rect.top, rect.width, rect.height}, dpiX, dpiY);
+  const PixelRect p = TwipsToPixels(static_cast<const TwipRect&>(rect), dpiX, dpiY);
   return QRect(p.left, p.top, p.width, p.height);
 }
 

@@ -8,12 +8,9 @@
 
 namespace vantlume {
 
-struct Twips {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
+// The dialog's rectangles, apart from TwipRect only so their conversion
+// gives a QRect.
+struct Twips : TwipRect {};
 
 // A rectangle in pixels; its far edges are rounded on their own, so controls
 // that meet in twips also meet in pixels.
