@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/damage.h"
 #include "presets/fireworks.h"
 #include "presets/follow_leader.h"
 #include "presets/waterfall.h"
@@ -108,11 +109,12 @@ void Evict(SceneState& s) {
 #endif
 }
 
-void Frame(benchmark::State& state, FrameCase c, Size z, bool cold, bool withRate) {
-  SceneFixture f(z.w, z.h);
+// The case's scene after its warm-up frames; false (and the benchmark
+// skipped) without the sprite sheet.
+bool PrepareScene(benchmark::State& state, SceneFixture& f, const FrameCase& c) {
   if (!UseSaverSheet(f.s)) {
     state.SkipWithError("cannot read the sprite sheet " VANTLUME_SPRITE_SHEET);
-    return;
+    return false;
   }
   f.s.Random = std::make_unique<vantlume::TwisterRandom>();
   f.s.Random->Seed(-1234.5f);
@@ -127,6 +129,12 @@ void Frame(benchmark::State& state, FrameCase c, Size z, bool cold, bool withRat
   f.s.AdaptiveOn = 0;
   f.s.ElementCount = 200;
   for (int n = 0; n < kWarmUpFrames; ++n) c.step(f.s);
+  return true;
+}
+
+void Frame(benchmark::State& state, FrameCase c, Size z, bool cold, bool withRate) {
+  SceneFixture f(z.w, z.h);
+  if (!PrepareScene(state, f, c)) return;
   // The frame-rate display as -fps adds it after every frame.
   vantlume::FrameRate rate;
   double now = 0;
@@ -168,6 +176,30 @@ void Frame(benchmark::State& state, FrameCase c, Size z, bool cold, bool withRat
   state.counters["areas"] = areas / kCounted;
 }
 
+// The least a frame from memory can cost: every pixel it changes (the
+// last frame's places and its own) written once, copied from the clean
+// background, with nothing drawn or worked out. The places are those of one
+// frame of the case; the copy is the put-back the frames themselves use.
+void ChangedCopyFromMemory(benchmark::State& state, FrameCase c, Size z) {
+  SceneFixture f(z.w, z.h);
+  if (!PrepareScene(state, f, c)) return;
+  vantlume::DamageMap both = f.s.Unshown;
+  c.step(f.s);
+  both.Add(f.s.Unshown);
+  // One-colour stretches of the picture are filled rather than read, as in a frame.
+  const bool plain = f.s.BgPlainOf == f.s.Surfaces.Kept(f.s.BgDC);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Evict(f.s);
+    state.ResumeTiming();
+    vantlume::CopyDamage(f.s.Surfaces, f.s.PicbackDC, f.s.BackDC, f.s.BackRect.Width,
+                         f.s.BackRect.Height, both, plain ? &f.s.BgPlain : nullptr);
+  }
+  double changed = 0;
+  if (!both.All()) both.ForEachRun([&](int, int x0, int x1) { changed += x1 - x0; });
+  state.counters["changed_px"] = changed;
+}
+
 const bool kRegistered = [] {
   for (Size z : kSizes) {
     benchmark::RegisterBenchmark(("FullScreenCopy/" + SizeName(z)).c_str(), FullScreenCopy, z)
@@ -195,6 +227,15 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(
         ("FrameFromMemory/" + std::string(c.name) + "/" + SizeName(z)).c_str(), Frame, c, z, true,
         false)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  // What the same frames cannot go below in this layout.
+  for (const FrameCase& c : kCases) {
+    if (c.preset != 0) continue;
+    const Size z = kSizes[0];
+    benchmark::RegisterBenchmark(
+        ("ChangedCopyFromMemory/" + std::string(c.name) + "/" + SizeName(z)).c_str(),
+        ChangedCopyFromMemory, c, z)
         ->Unit(benchmark::kMicrosecond);
   }
   return true;
