@@ -132,6 +132,13 @@ bool PrepareScene(benchmark::State& state, SceneFixture& f, const FrameCase& c) 
   return true;
 }
 
+// The pixels a damage map marks (none counted for a whole-screen mark).
+double MarkedPixels(const vantlume::DamageMap& map) {
+  double n = 0;
+  if (!map.All()) map.ForEachRun([&](int, int x0, int x1) { n += x1 - x0; });
+  return n;
+}
+
 void Frame(benchmark::State& state, FrameCase c, Size z, bool cold, bool withRate) {
   SceneFixture f(z.w, z.h);
   if (!PrepareScene(state, f, c)) return;
@@ -156,17 +163,12 @@ void Frame(benchmark::State& state, FrameCase c, Size z, bool cold, bool withRat
   // window for them.
   constexpr int kCounted = 100;
   double drawn = 0, changed = 0, shown = 0, areas = 0;
-  const auto count = [](const vantlume::DamageMap& map) {
-    double n = 0;
-    if (!map.All()) map.ForEachRun([&](int, int x0, int x1) { n += x1 - x0; });
-    return n;
-  };
   for (int n = 0; n < kCounted; ++n) {
     vantlume::DamageMap both = f.s.Unshown;
     c.step(f.s);
     both.Add(f.s.Unshown);
-    drawn += count(f.s.Unshown);
-    changed += count(both);
+    drawn += MarkedPixels(f.s.Unshown);
+    changed += MarkedPixels(both);
     for (const vantlume::Rect16& r : f.s.PresentedAreas) shown += double(r.Width) * r.Height;
     areas += static_cast<double>(f.s.PresentedAreas.size());
   }
@@ -195,9 +197,7 @@ void ChangedCopyFromMemory(benchmark::State& state, FrameCase c, Size z) {
     vantlume::CopyDamage(f.s.Surfaces, f.s.PicbackDC, f.s.BackDC, f.s.BackRect.Width,
                          f.s.BackRect.Height, both, plain ? &f.s.BgPlain : nullptr);
   }
-  double changed = 0;
-  if (!both.All()) both.ForEachRun([&](int, int x0, int x1) { changed += x1 - x0; });
-  state.counters["changed_px"] = changed;
+  state.counters["changed_px"] = MarkedPixels(both);
 }
 
 const bool kRegistered = [] {
