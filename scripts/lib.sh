@@ -49,8 +49,9 @@ ensure_packages() {
   [ "${#missing[@]}" -eq 0 ] && return 0
   echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  as_root apt-get update -q
-  as_root apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+  # Another install may hold dpkg's lock (a second checkout's build): wait for it.
+  as_root apt-get -o DPkg::Lock::Timeout=900 update -q
+  as_root apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
 # Configures and builds build/ (a configure over an existing cache is quick).
