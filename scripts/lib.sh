@@ -9,9 +9,12 @@ VANTLUME_BUILD="$VANTLUME_ROOT/build"
 # (qt6-wayland) so it can in a Wayland session; libwayland-dev and the
 # toolkit's platform interface (qt6-base-private-dev) for frames straight
 # onto the saver window's Wayland surface.
-VANTLUME_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libqt6gui6 pkg-config libxcb1-dev libxcb-shm0-dev
-  qt6-wayland libwayland-dev qt6-base-private-dev)
+# VANTLUME_SHIP_PACKAGES builds what ships; the tests and the benchmarks add
+# GoogleTest and Google Benchmark.
+VANTLUME_SHIP_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libqt6gui6 pkg-config
+  libxcb1-dev libxcb-shm0-dev qt6-wayland libwayland-dev qt6-base-private-dev)
+VANTLUME_BUILD_PACKAGES=("${VANTLUME_SHIP_PACKAGES[@]}"
+  libgtest-dev libgmock-dev googletest libbenchmark-dev)
 
 # The end-to-end tests on Wayland: a headless compositor, its idle manager,
 # a screenshot tool, and wayland-scanner for the test's pointer client.
@@ -26,7 +29,8 @@ VANTLUME_SANITIZE_PACKAGES=(clang libclang-rt-14-dev)
 # std::thread and std::mutex), Wine to run what it makes, and GoogleTest's
 # sources (package googletest, above) built with that compiler.
 VANTLUME_WINDOWS_BUILD="$VANTLUME_ROOT/build-windows"
-VANTLUME_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine)
+VANTLUME_WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix)
+VANTLUME_WINDOWS_PACKAGES=("${VANTLUME_WINDOWS_BUILD_PACKAGES[@]}" wine64 wine)
 
 # Runs a command as root, through sudo when we are not root.
 as_root() {
@@ -54,11 +58,21 @@ ensure_packages() {
   as_root apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
+# Configures the build folder given with the arguments that follow. A new
+# folder gets Ninja; one that exists keeps the generator it was made with,
+# since cmake refuses another over its cache (a build/ made by hand with
+# Makefiles still builds).
+configure_build() {
+  local dir=$1 generator=(-G Ninja)
+  shift
+  [ -f "$dir/CMakeCache.txt" ] && generator=()
+  cmake -S "$VANTLUME_ROOT" -B "$dir" "${generator[@]}" "$@"
+}
+
 # Configures and builds build/ (a configure over an existing cache is quick).
 # Arguments go to the build step, e.g. --target vantlume.
 build_vantlume() {
-  cmake -S "$VANTLUME_ROOT" -B "$VANTLUME_BUILD" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  configure_build "$VANTLUME_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLUME_TESTS=ON
   cmake --build "$VANTLUME_BUILD" "$@"
 }
 
@@ -66,8 +80,8 @@ build_vantlume() {
 # suites that run there and the fuzzer, not the whole saver, its dialog or
 # the benchmarks.
 build_sanitized() {
-  CC=clang CXX=clang++ cmake -S "$VANTLUME_ROOT" -B "$VANTLUME_SANITIZE_BUILD" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLUME_SANITIZE=ON
+  CC=clang CXX=clang++ configure_build "$VANTLUME_SANITIZE_BUILD" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLUME_SANITIZE=ON -DVANTLUME_TESTS=ON
   cmake --build "$VANTLUME_SANITIZE_BUILD" --target engine_tests settings_tests saver_tests \
     settings_fuzzer
 }
@@ -76,7 +90,8 @@ build_sanitized() {
 # the engine, its tests and the Win32 saver vantlume.scr. Its ctest runs the
 # programs under Wine.
 build_windows() {
-  cmake -S "$VANTLUME_ROOT" -B "$VANTLUME_WINDOWS_BUILD" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$VANTLUME_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  configure_build "$VANTLUME_WINDOWS_BUILD" \
+    -DCMAKE_TOOLCHAIN_FILE="$VANTLUME_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVANTLUME_TESTS=ON
   cmake --build "$VANTLUME_WINDOWS_BUILD" "$@"
 }

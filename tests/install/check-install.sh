@@ -15,7 +15,10 @@ expected=(
   share/vantlume/en_instructions.htm
   share/applications/vantlume-settings.desktop
   share/xscreensaver/config/vantlume.xml
-  share/man/man6/vantlume.6
+  share/man/man6/vantlume.6.gz
+  share/bash-completion/completions/vantlume
+  share/doc/vantlume/copyright
+  share/doc/vantlume/changelog.gz
   share/icons/hicolor/64x64/apps/vantlume.png
 )
 for f in "${expected[@]}"; do [ -e "$work/prefix/$f" ] || fail "not installed: $f"; done
@@ -27,14 +30,15 @@ grep -qx 'Exec=vantlume /c' "$desktop" || fail "desktop entry command"
 grep -q '<command arg="-root"/>' "$work/prefix/share/xscreensaver/config/vantlume.xml" || fail "module command"
 
 # The manual page renders without a warning and names every setting.
-page=$(MANWIDTH=80 man --warnings -l "$work/prefix/share/man/man6/vantlume.6" 2>"$work/man.err")
+page=$(MANWIDTH=80 man --warnings -l "$work/prefix/share/man/man6/vantlume.6.gz" 2>"$work/man.err")
 [ ! -s "$work/man.err" ] || fail "man page warnings: $(cat "$work/man.err")"
 for key in gravity edge gravstrngth bounce elements kaleido speed adaptive preset -root -window-id; do
   grep -q -- "$key" <<<"$page" || fail "man page does not mention $key"
 done
 
 # The Debian package: contents, dependencies, and the packed program runs.
-(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null)
+(cd "$build" && cpack -G DEB -B "$work/deb" \
+  -D CPACK_DEBIAN_PACKAGE_MAINTAINER="Vantlume install test <install-test@vantlume.test>" >/dev/null)
 deb=$(ls "$work"/deb/vantlume_*.deb)
 listing=$(dpkg-deb -c "$deb")
 for f in "${expected[@]}"; do grep -q "\./usr/$f" <<<"$listing" || fail "not in the package: $f"; done
