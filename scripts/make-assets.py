@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generate the built-in pictures (background, sprite sheet, icon, and the
-configuration dialog's credits strip and banner), and the icon once more as
-an icon file for the Windows build.
+configuration dialog's credits strip and banner). The icon is drawn at
+256 x 256, the largest size any desktop shows; the Windows build makes its
+smaller sizes from it (scripts/make-ico.py).
 
 Standard library only, fixed seeds: running it twice gives byte-identical
 PNGs, so the committed files can always be reproduced.
@@ -20,7 +21,7 @@ import zlib
 BG_W, BG_H = 777, 1024
 CELL = 32
 SPRITE_COUNT = 3
-ICON = 64
+ICON = 256
 
 
 # --------------------------------------------------------------------------
@@ -48,17 +49,6 @@ def write_png(path, width, height, rows, alpha=False):
             + chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(data)
-
-
-def write_ico(path, png_path, size):
-    """An icon file that holds the PNG as it is, as Windows reads them."""
-    with open(png_path, "rb") as f:
-        png = f.read()
-    header = struct.pack("<HHH", 0, 1, 1)
-    # Width and height 0 stand for 256.
-    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), 6 + 16)
-    with open(path, "wb") as f:
-        f.write(header + entry + png)
 
 
 # --------------------------------------------------------------------------
@@ -366,7 +356,9 @@ def make_sprites():
 
 def make_icon():
     n = ICON
-    c = n / 2.0
+    # The picture is laid out on a 64-unit square whatever its size in pixels.
+    unit = 64.0 / n
+    c = 32.0
     r_disc = 30.0
     rows = []
     for py in range(n):
@@ -375,8 +367,8 @@ def make_icon():
             rgba = [0.0, 0.0, 0.0, 0.0]
             for sy in range(SS):
                 for sx in range(SS):
-                    x = px + (sx + 0.5) / SS
-                    y = py + (sy + 0.5) / SS
+                    x = (px + (sx + 0.5) / SS) * unit
+                    y = (py + (sy + 0.5) / SS) * unit
                     d = math.hypot(x - c, y - c)
                     if d > r_disc:
                         continue
@@ -407,11 +399,13 @@ def make_icon():
             else:
                 out += b"\0\0\0\0"
         rows.append(out)
-    # Two little stars in the disc's sky.
+    # Two little stars in the disc's sky, a unit square each.
+    scale = n // 64
     for sx, sy in ((16, 17), (47, 14)):
-        i = sx * 4
-        for k in range(3):
-            rows[sy][i + k] = 235
+        for y in range(sy * scale, (sy + 1) * scale):
+            for x in range(sx * scale, (sx + 1) * scale):
+                for k in range(3):
+                    rows[y][x * 4 + k] = 235
     return rows
 
 
@@ -617,7 +611,6 @@ def main():
     write_png(os.path.join(out_dir, "sprites.png"), CELL * SPRITE_COUNT, CELL,
               make_sprites())
     write_png(os.path.join(out_dir, "icon.png"), ICON, ICON, make_icon(), alpha=True)
-    write_ico(os.path.join(out_dir, "icon.ico"), os.path.join(out_dir, "icon.png"), ICON)
     write_png(os.path.join(out_dir, "background.png"), BG_W, BG_H, make_background())
     write_png(os.path.join(out_dir, "credits.png"), CREDITS_W, CREDITS_H, make_credits())
     write_png(os.path.join(out_dir, "banner.png"), BANNER_W, BANNER_H,

@@ -19,7 +19,7 @@ expected=(
   share/bash-completion/completions/vantlume
   share/doc/vantlume/copyright
   share/doc/vantlume/changelog.gz
-  share/icons/hicolor/64x64/apps/vantlume.png
+  share/icons/hicolor/256x256/apps/vantlume.png
 )
 for f in "${expected[@]}"; do [ -e "$work/prefix/$f" ] || fail "not installed: $f"; done
 [ "$(readlink -f "$work/prefix/libexec/xscreensaver/vantlume")" = "$(readlink -f "$work/prefix/bin/vantlume")" ] ||
