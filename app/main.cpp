@@ -17,6 +17,7 @@
 #endif
 
 #include "config/frm_config.h"
+#include "idle/command.h"
 #include "qt/command_line.h"
 #include "saver/sprites_window.h"
 #include "qt/settings_store.h"
@@ -68,6 +69,10 @@ void RunningMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The idle watcher's commands end here; a saver run keeps the mark the
+  // watcher looks for.
+  vantlume::IdleDispatch idle = vantlume::DispatchIdleCommand(argc, argv);
+  if (idle.Handled) return idle.Status;
 #if defined(__GLIBC__)
   // Start-up frees the full-screen pictures it composed the surfaces from.
   // glibc would then raise the size from which a block gets a mapping of its

@@ -1,0 +1,274 @@
+#include "idle/command.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "idle/autostart.h"
+#include "idle/idle_time.h"
+
+namespace vantlume {
+
+namespace {
+
+enum class Command { None, IdleAfter, Autostart, NoAutostart };
+
+struct ReadCommand {
+  Command Which = Command::None;
+  std::string Time;     // as given
+  bool HasTime = false;
+  std::string Complaint;
+};
+
+// How long --autostart and --no-autostart wait for a watcher to start or end.
+constexpr int kWatcherWaitMs = 10000;
+
+constexpr const char* kTimeForm = "a time such as 5m, 90s or 10 (minutes), from 1s to 9h";
+
+ReadCommand ReadIdleCommand(int argc, char** argv) {
+  ReadCommand read;
+  int others = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    // Like the toolkit's options, these take one dash or two.
+    if (arg.starts_with("--")) arg.remove_prefix(1);
+    std::string_view value;
+    bool hasValue = false;
+    if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+      hasValue = true;
+    }
+    Command which = Command::None;
+    if (arg == "-idle-after") which = Command::IdleAfter;
+    if (arg == "-autostart") which = Command::Autostart;
+    if (arg == "-no-autostart") which = Command::NoAutostart;
+    if (which == Command::None) {
+      ++others;
+      continue;
+    }
+    if (read.Which != Command::None) {
+      read.Complaint = "--idle-after, --autostart and --no-autostart go alone on the command line";
+      return read;
+    }
+    read.Which = which;
+    if (which != Command::NoAutostart && !hasValue && i + 1 < argc) {
+      value = argv[++i];
+      hasValue = true;
+    }
+    read.Time = std::string(value);
+    read.HasTime = hasValue;
+  }
+  if (read.Which == Command::None) return read;
+  const char* name = read.Which == Command::IdleAfter   ? "--idle-after"
+                     : read.Which == Command::Autostart ? "--autostart"
+                                                        : "--no-autostart";
+  if (others > 0 || (read.Which == Command::NoAutostart && read.HasTime)) {
+    read.Complaint = std::string(name) + " goes alone on the command line" +
+                     (read.Which == Command::NoAutostart ? "" : ", with its time");
+  } else if (read.Which != Command::NoAutostart && !read.HasTime) {
+    read.Complaint = std::string(name) + " needs " + kTimeForm;
+  } else if (read.Which != Command::NoAutostart && !ParseIdleTime(read.Time)) {
+    read.Complaint = std::string(name) + " takes " + kTimeForm + ", not \"" + read.Time + "\"";
+  }
+  return read;
+}
+
+std::string OwnProgram() {
+  std::vector<char> path(PATH_MAX + 1);
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return {};
+  return std::string(path.data(), static_cast<std::size_t>(n));
+}
+
+// vantlume-idle beside the program (the build tree), or where the install
+// puts it: ../libexec/vantlume/ from the program's folder.
+std::string WatcherProgram(const std::string& program) {
+  const std::string folder = program.substr(0, program.rfind('/'));
+  for (const std::string& candidate :
+       {folder + "/vantlume-idle", folder + "/../libexec/vantlume/vantlume-idle"}) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::vector<std::string> WatcherArguments(const std::string& watcher, const std::string& program,
+                                          std::chrono::seconds time) {
+  return {watcher, "--idle-after", IdleTimeText(time), "--saver", program};
+}
+
+std::vector<char*> ArgumentPointers(std::vector<std::string>& arguments) {
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::string WatcherLock(std::string& error) {
+  const SessionNames names = SessionNamesFromEnvironment();
+  const std::string folder = LockFolder(names, error);
+  if (folder.empty()) return {};
+  return WatcherLockPath(folder, SessionKey(names));
+}
+
+// Starts the watcher apart from this terminal and session, and waits for the
+// one line it reports once it watches, or fails to: "+WHAT" or "-MESSAGE".
+std::string StartWatcherInBackground(std::vector<std::string> arguments) {
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return std::string("-cannot start the watcher: ") + std::strerror(errno);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return std::string("-cannot start the watcher: ") + std::strerror(errno);
+  }
+  if (pid == 0) {
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+    // The one descriptor it keeps across the exec.
+    const int kept = ::dup(ready[1]);
+    ::setenv("VANTLUME_IDLE_READY_FD", std::to_string(kept).c_str(), 1);
+    std::vector<char*> pointers = ArgumentPointers(arguments);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatcherWaitMs);
+  while (line.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd wait{ready[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[256];
+    const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(ready[0]);
+  if (line.find('\n') == std::string::npos) return "-the watcher did not start";
+  line.erase(line.find('\n'));
+  return line;
+}
+
+int IdleAfter(std::chrono::seconds time) {
+  const std::string program = OwnProgram();
+  const std::string watcher = WatcherProgram(program);
+  if (watcher.empty()) {
+    std::fprintf(stderr, "vantlume: cannot find vantlume-idle beside %s or in ../libexec/vantlume\n",
+                 program.c_str());
+    return 1;
+  }
+  std::vector<std::string> arguments = WatcherArguments(watcher, program, time);
+  std::vector<char*> pointers = ArgumentPointers(arguments);
+  ::execv(pointers[0], pointers.data());
+  std::fprintf(stderr, "vantlume: cannot run %s: %s\n", watcher.c_str(), std::strerror(errno));
+  return 1;
+}
+
+int Autostart(std::chrono::seconds time) {
+  const std::string program = OwnProgram();
+  const std::string watcher = WatcherProgram(program);
+  if (watcher.empty()) {
+    std::fprintf(stderr, "vantlume: cannot find vantlume-idle beside %s or in ../libexec/vantlume\n",
+                 program.c_str());
+    return 1;
+  }
+  std::string error;
+  const std::string lock = WatcherLock(error);
+  if (lock.empty()) {
+    std::fprintf(stderr, "vantlume: cannot keep one watcher per session: %s\n", error.c_str());
+    return 1;
+  }
+  // A watcher that runs already may wait for another time: the new one
+  // takes its place.
+  const EndedHolder ended = EndLockHolder(lock, kWatcherWaitMs);
+  if (ended.Pid != 0 && !ended.Ended) {
+    std::fprintf(stderr, "vantlume: the session's watcher (pid %d) did not end\n", ended.Pid);
+    return 1;
+  }
+  const std::string report = StartWatcherInBackground(WatcherArguments(watcher, program, time));
+  if (report.empty() || report.front() != '+') {
+    std::fprintf(stderr, "vantlume: %s\n", report.empty() ? "the watcher did not start" : report.c_str() + 1);
+    return 1;
+  }
+  const std::string entry = AutostartPathFromEnvironment();
+  if (!WriteWholeFile(entry, AutostartEntry(program, time), error)) {
+    std::fprintf(stderr, "vantlume: cannot write the autostart entry %s\n", error.c_str());
+    return 1;
+  }
+  const std::optional<pid_t> pid = LockHolder(lock);
+  std::printf("vantlume: the saver starts after %s without input, watched through %s: from now (pid %d) "
+              "and at every login (%s)\n",
+              IdleTimeText(time).c_str(), report.c_str() + 1, pid ? *pid : 0, entry.c_str());
+  return 0;
+}
+
+int NoAutostart() {
+  const std::string entry = AutostartPathFromEnvironment();
+  const bool removed = ::unlink(entry.c_str()) == 0;
+  if (!removed && errno != ENOENT) {
+    std::fprintf(stderr, "vantlume: cannot remove the autostart entry %s: %s\n", entry.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  std::string error;
+  const std::string lock = WatcherLock(error);
+  const EndedHolder ended = lock.empty() ? EndedHolder{} : EndLockHolder(lock, kWatcherWaitMs);
+  if (ended.Pid != 0 && !ended.Ended) {
+    std::fprintf(stderr, "vantlume: the session's watcher (pid %d) did not end\n", ended.Pid);
+    return 1;
+  }
+  std::string said = removed ? "removed " + entry : "no autostart entry";
+  said += ended.Pid != 0 ? "; ended the watcher (pid " + std::to_string(ended.Pid) + ")"
+                         : "; no watcher runs in this session";
+  std::printf("vantlume: %s\n", said.c_str());
+  return 0;
+}
+
+}  // namespace
+
+IdleDispatch DispatchIdleCommand(int argc, char** argv) {
+  IdleDispatch dispatch;
+  const ReadCommand read = ReadIdleCommand(argc, argv);
+  if (read.Which == Command::None) {
+    // A mark that cannot be made only costs the watcher's check: say nothing.
+    const SessionNames names = SessionNamesFromEnvironment();
+    std::string error;
+    const std::string folder = LockFolder(names, error);
+    if (!folder.empty()) dispatch.SaverMark = std::move(TakeLock(SaverLockPath(folder, SessionKey(names))).Lock);
+    return dispatch;
+  }
+  dispatch.Handled = true;
+  if (!read.Complaint.empty()) {
+    std::fprintf(stderr, "vantlume: %s\n", read.Complaint.c_str());
+    dispatch.Status = 1;
+    return dispatch;
+  }
+  switch (read.Which) {
+    case Command::IdleAfter: dispatch.Status = IdleAfter(*ParseIdleTime(read.Time)); break;
+    case Command::Autostart: dispatch.Status = Autostart(*ParseIdleTime(read.Time)); break;
+    default: dispatch.Status = NoAutostart(); break;
+  }
+  return dispatch;
+}
+
+const char* IdleUsageText() {
+  return "  --idle-after TIME     stay in the session and start the saver once it has had\n"
+         "                        no input for TIME (5m, 90s, or a number of minutes)\n"
+         "  --autostart TIME      the same from now on and at every login\n"
+         "  --no-autostart        no more: remove the login entry, end the watcher\n";
+}
+
+}  // namespace vantlume

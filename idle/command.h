@@ -1,0 +1,29 @@
+#pragma once
+// The watcher's commands on vantlume's command line, looked at before
+// anything else:
+//   --idle-after TIME   watch this session and start the saver after TIME
+//                       without input (in vantlume-idle, a small program of
+//                       its own, so the wait costs little memory)
+//   --autostart TIME    the same at every login, through an autostart entry,
+//                       and now, in the background
+//   --no-autostart      remove that entry and end the session's watcher
+// Every other start is a saver's (or the dialog's) and carries the mark the
+// watcher looks for before it starts one.
+
+#include "idle/session_lock.h"
+
+namespace vantlume {
+
+struct IdleDispatch {
+  bool Handled = false;  // one of the commands above: end with Status
+  int Status = 0;
+  // Held while the saver (or the dialog that may start it) runs.
+  ProcessLock SaverMark;
+};
+
+IdleDispatch DispatchIdleCommand(int argc, char** argv);
+
+// The usage lines of the commands above, for --help.
+const char* IdleUsageText();
+
+}  // namespace vantlume

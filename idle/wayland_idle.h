@@ -1,0 +1,50 @@
+#pragma once
+// Wayland compositors: ext-idle-notify-v1 where offered (KWin), else
+// org_kde_kwin_idle (sway 1.7). A connection of the watcher's own; the
+// compositor holds the notification back while a visible surface carries an
+// idle inhibitor.
+
+#include <QSocketNotifier>
+#include <memory>
+
+#include "idle/idle_source.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_seat;
+struct ext_idle_notifier_v1;
+struct ext_idle_notification_v1;
+struct org_kde_kwin_idle;
+struct org_kde_kwin_idle_timeout;
+
+namespace vantlume {
+
+class WaylandIdle final : public IdleSource {
+ public:
+  // Null, with the reason in `why`, when no compositor answers or it offers
+  // neither protocol.
+  static std::unique_ptr<WaylandIdle> Open(std::chrono::milliseconds time, IdleEvents events,
+                                           std::string& why);
+  ~WaylandIdle() override;
+  std::string Interface() const override;
+
+  // For the protocol listeners.
+  void Global(wl_registry* registry, uint32_t name, const char* interface);
+  void Fire() { events_.Idle(); }
+
+ private:
+  explicit WaylandIdle(IdleEvents events) : events_(std::move(events)) {}
+  void Read();
+
+  IdleEvents events_;
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  ext_idle_notifier_v1* notifier_ = nullptr;
+  ext_idle_notification_v1* notification_ = nullptr;
+  org_kde_kwin_idle* kdeIdle_ = nullptr;
+  org_kde_kwin_idle_timeout* kdeTimeout_ = nullptr;
+  std::unique_ptr<QSocketNotifier> readable_;
+};
+
+}  // namespace vantlume
