@@ -8,17 +8,25 @@ VANTLUME_BUILD="$VANTLUME_ROOT/build"
 # so the saver can open a window on X, and the wayland platform plugin
 # (qt6-wayland) so it can in a Wayland session; libwayland-dev and the
 # toolkit's platform interface (qt6-base-private-dev) for frames straight
-# onto the saver window's Wayland surface.
+# onto the saver window's Wayland surface; xcb's screen-saver extension and
+# the descriptions of the compositors' idle protocols for the idle watcher.
 # VANTLUME_SHIP_PACKAGES builds what ships; the tests and the benchmarks add
 # GoogleTest and Google Benchmark.
 VANTLUME_SHIP_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libqt6gui6 pkg-config
-  libxcb1-dev libxcb-shm0-dev qt6-wayland libwayland-dev qt6-base-private-dev)
+  libxcb1-dev libxcb-shm0-dev qt6-wayland libwayland-dev qt6-base-private-dev
+  libxcb-screensaver0-dev wayland-protocols plasma-wayland-protocols)
 VANTLUME_BUILD_PACKAGES=("${VANTLUME_SHIP_PACKAGES[@]}"
   libgtest-dev libgmock-dev googletest libbenchmark-dev)
 
 # The end-to-end tests on Wayland: a headless compositor, its idle manager,
 # a screenshot tool, and wayland-scanner for the test's pointer client.
 VANTLUME_WAYLAND_TEST_PACKAGES=(sway swayidle grim libwayland-bin)
+
+# The desktops most people use, headless, for the idle watcher's tests:
+# Mutter (GNOME's compositor) and KWin (KDE's), each with a session bus of
+# its own; xset reads the X server's screen-saver time, and gio launches an
+# autostart entry as a login does.
+VANTLUME_DESKTOP_TEST_PACKAGES=(mutter kwin-wayland dbus-daemon x11-xserver-utils libglib2.0-bin)
 
 # The sanitizer build: clang, and its runtimes for the sanitizers and
 # libFuzzer, which Debian ships apart from the compiler.
@@ -84,7 +92,7 @@ build_sanitized() {
   CC=clang CXX=clang++ configure_build "$VANTLUME_SANITIZE_BUILD" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLUME_SANITIZE=ON -DVANTLUME_TESTS=ON
   cmake --build "$VANTLUME_SANITIZE_BUILD" --target engine_tests settings_tests saver_tests \
-    settings_fuzzer
+    idle_tests settings_fuzzer
 }
 
 # Configures and builds build-windows/ with the mingw-w64 cross compiler:

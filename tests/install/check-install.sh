@@ -11,6 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 expected=(
   bin/vantlume
+  libexec/vantlume/vantlume-idle
   libexec/xscreensaver/vantlume
   share/vantlume/en_instructions.htm
   share/applications/vantlume-settings.desktop
@@ -55,4 +56,10 @@ status=0
 XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen \
   timeout 3 "$work/root/usr/bin/vantlume" || status=$?
 [ "$status" = 124 ] || fail "packed program did not keep running (status $status)"
+# vantlume finds its idle watcher where the package puts it; with no desktop
+# to ask, the watcher says so.
+said=$(env -i PATH="$PATH" XDG_RUNTIME_DIR="$work" "$work/root/usr/bin/vantlume" --idle-after 5m 2>&1) &&
+  fail "packed program: --idle-after without a desktop ended with status 0"
+grep -q '^vantlume: cannot tell when the session is idle: ' <<<"$said" ||
+  fail "packed program: --idle-after said: $said"
 echo "install and package: all checks passed"

@@ -1,0 +1,366 @@
+// The watcher's rules that need no desktop: the time on the command line,
+// the session's name, the locks, the autostart entry, the state machine, and
+// the commands as vantlume reads them.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "idle/autostart.h"
+#include "idle/command.h"
+#include "idle/idle_time.h"
+#include "idle/idle_watch.h"
+#include "idle/session_lock.h"
+
+namespace vantlume {
+namespace {
+
+using std::chrono::seconds;
+
+TEST(IdleTime, ReadsSecondsMinutesAndHours) {
+  const struct {
+    const char* text;
+    long long seconds;  // 0: refused
+  } cases[] = {
+      {"5m", 300},  {"90s", 90},   {"10", 600},    {"2h", 7200},  {"1s", 1},
+      {"9h", 32400}, {"540", 32400}, {"32400s", 32400},
+      // Beyond what the X server can hold, or no time at all.
+      {"541", 0},   {"32401s", 0}, {"10h", 0},     {"0", 0},      {"0s", 0},
+      {"-5", 0},    {"+5", 0},     {"", 0},        {"m", 0},      {"5 m", 0},
+      {" 5m", 0},   {"5min", 0},   {"1.5m", 0},    {"5M", 0},     {"99999999999999999999", 0},
+      {"9223372036854775807s", 0},
+  };
+  for (const auto& c : cases) {
+    const std::optional<seconds> time = ParseIdleTime(c.text);
+    if (c.seconds == 0) {
+      EXPECT_FALSE(time) << '"' << c.text << '"';
+    } else {
+      ASSERT_TRUE(time) << '"' << c.text << '"';
+      EXPECT_EQ(time->count(), c.seconds) << '"' << c.text << '"';
+    }
+  }
+}
+
+TEST(IdleTime, WritesTheShortestTextThatReadsBack) {
+  const struct {
+    long long seconds;
+    const char* text;
+  } cases[] = {{1, "1s"}, {90, "90s"}, {300, "5m"}, {3660, "61m"}, {7200, "2h"}, {32400, "9h"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(IdleTimeText(seconds(c.seconds)), c.text);
+    EXPECT_EQ(ParseIdleTime(c.text), seconds(c.seconds)) << c.text;
+  }
+}
+
+TEST(SessionKey, NamesTheSessionAsEveryProcessInItSeesIt) {
+  const struct {
+    SessionNames names;
+    const char* key;
+  } cases[] = {
+      {{"wayland-0", ":0", "/run/user/1000"}, "wayland-0"},
+      // The socket by its path in the runtime folder is the same socket.
+      {{"/run/user/1000/wayland-0", "", "/run/user/1000"}, "wayland-0"},
+      {{"/run/user/1000/wayland-0", "", "/run/user/1000/"}, "wayland-0"},
+      {{"/tmp/test-rt/wayland-1", "", "/run/user/0"}, "_tmp_test-rt_wayland-1"},
+      {{"/run/user/1000/sub/wayland-0", "", "/run/user/1000"}, "_run_user_1000_sub_wayland-0"},
+      {{"", ":0", "/run/user/1000"}, ":0"},
+      {{"", ":0.1", ""}, ":0"},
+      {{"", "localhost:10.0", ""}, "localhost:10"},
+      {{"", "", ""}, "no-display"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SessionKey(c.names), c.key) << c.names.WaylandDisplay << " | " << c.names.Display;
+  }
+}
+
+// A temporary folder, gone with the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/vantlume-idle-test-XXXXXX";
+    path_ = ::mkdtemp(name);
+  }
+  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A process that holds the lock on `path` until it is ended; its pid.
+pid_t HoldLockElsewhere(const std::string& path) {
+  int ready[2];
+  EXPECT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    LockAttempt lock = TakeLock(path);
+    const char held = lock.Lock.Held() ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t n = ::write(ready[1], &held, 1);
+    for (;;) ::pause();
+  }
+  char held = 0;
+  EXPECT_EQ(::read(ready[0], &held, 1), 1);
+  EXPECT_EQ(held, 'y');
+  ::close(ready[0]);
+  ::close(ready[1]);
+  return pid;
+}
+
+TEST(SessionLock, OneHolderAtATimeAndItsPidForTheOthers) {
+  TempFolder folder;
+  const std::string path = folder.Path() + "/watcher.test.lock";
+  EXPECT_FALSE(LockHolder(path));
+  const pid_t other = HoldLockElsewhere(path);
+  EXPECT_EQ(LockHolder(path), other);
+  const LockAttempt second = TakeLock(path);
+  EXPECT_FALSE(second.Lock.Held());
+  EXPECT_EQ(second.Holder, other);
+  EXPECT_TRUE(second.Error.empty());
+
+  const EndedHolder ended = EndLockHolder(path, 5000);
+  EXPECT_EQ(ended.Pid, other);
+  EXPECT_TRUE(ended.Ended);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_FALSE(LockHolder(path));
+  LockAttempt mine = TakeLock(path);
+  EXPECT_TRUE(mine.Lock.Held());
+  // Let go with the object.
+  mine.Lock = ProcessLock();
+  const pid_t again = HoldLockElsewhere(path);
+  EXPECT_EQ(LockHolder(path), again);
+  ::kill(again, SIGKILL);
+  ::waitpid(again, nullptr, 0);
+  // However a holder ends, its lock goes with it.
+  EXPECT_FALSE(LockHolder(path));
+}
+
+TEST(SessionLock, KeepsItsLocksOnlyInAFolderOfTheUsersAlone) {
+  TempFolder runtime;
+  SessionNames names{"wayland-0", "", runtime.Path()};
+  std::string error;
+  EXPECT_EQ(LockFolder(names, error), runtime.Path() + "/vantlume") << error;
+  EXPECT_EQ(LockFolder(names, error), runtime.Path() + "/vantlume") << "made once, then found";
+
+  ::chmod((runtime.Path() + "/vantlume").c_str(), 0755);
+  EXPECT_EQ(LockFolder(names, error), "");
+  EXPECT_NE(error.find("not a folder of this user's alone"), std::string::npos) << error;
+
+  // A link planted where the folder goes is not followed.
+  TempFolder elsewhere;
+  TempFolder linked;
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (linked.Path() + "/vantlume").c_str()), 0);
+  names.RuntimeDir = linked.Path();
+  error.clear();
+  EXPECT_EQ(LockFolder(names, error), "");
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(Autostart, QuotesTheProgramAsDesktopEntriesRequire) {
+  const struct {
+    const char* argument;
+    const char* exec;
+  } cases[] = {
+      {"/usr/bin/vantlume", "/usr/bin/vantlume"},
+      {"/opt/my apps/vantlume", "\"/opt/my apps/vantlume\""},
+      // Inside quotes ", `, $ and \ take a backslash, and then every
+      // backslash is doubled as in any value.
+      {"/opt/a\"b/vantlume", "\"/opt/a\\\\\"b/vantlume\""},
+      {"/opt/$HOME/vantlume", "\"/opt/\\\\$HOME/vantlume\""},
+      {"/opt/a\\b/vantlume", "\"/opt/a\\\\\\\\b/vantlume\""},
+      {"/opt/it's/vantlume", "\"/opt/it's/vantlume\""},
+      {"/opt/`x`/vantlume", "\"/opt/\\\\`x\\\\`/vantlume\""},
+      // A percent sign would start a field code.
+      {"/opt/100%/vantlume", "/opt/100%%/vantlume"},
+      {"/opt/a\nb", "\"/opt/a\\nb\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExecArgument(c.argument), c.exec) << c.argument;
+}
+
+TEST(Autostart, RunsTheWatcherAtLoginWhileTheProgramIsThere) {
+  const std::string entry = AutostartEntry("/opt/my apps/vantlume", seconds(90));
+  EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+  for (const char* line : {"\nType=Application\n", "\nExec=\"/opt/my apps/vantlume\" --idle-after 90s\n",
+                           "\nTryExec=/opt/my apps/vantlume\n", "\nX-GNOME-Autostart-enabled=true\n",
+                           "\nNoDisplay=true\n"}) {
+    EXPECT_NE(entry.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(AutostartPath("/home/u/.cfg", "/home/u"), "/home/u/.cfg/autostart/vantlume-idle.desktop");
+  EXPECT_EQ(AutostartPath("", "/home/u"), "/home/u/.config/autostart/vantlume-idle.desktop");
+  // A relative XDG_CONFIG_HOME is to be ignored.
+  EXPECT_EQ(AutostartPath("cfg", "/home/u"), "/home/u/.config/autostart/vantlume-idle.desktop");
+}
+
+TEST(Autostart, WritesTheWholeFileOrSaysWhyNot) {
+  TempFolder home;
+  const std::string path = home.Path() + "/config/autostart/vantlume-idle.desktop";
+  std::string error;
+  ASSERT_TRUE(WriteWholeFile(path, "first\n", error)) << error;
+  ASSERT_TRUE(WriteWholeFile(path, "second\n", error)) << error;
+  EXPECT_EQ(ReadAll(path), "second\n");
+  EXPECT_NE(::access((path + ".new").c_str(), F_OK), 0);
+  // A file where the folder goes.
+  std::ofstream(home.Path() + "/blocked") << "x";
+  EXPECT_FALSE(WriteWholeFile(home.Path() + "/blocked/autostart/vantlume-idle.desktop", "x", error));
+  EXPECT_NE(error.find("blocked"), std::string::npos) << error;
+}
+
+class ScriptedLauncher final : public SaverLauncher {
+ public:
+  bool OtherSaverRunning() override { return other; }
+  bool StartSaver() override {
+    ++starts;
+    return startWorks;
+  }
+  bool other = false;
+  bool startWorks = true;
+  int starts = 0;
+};
+
+TEST(IdleWatch, StartsOneSaverPerIdleStretch) {
+  ScriptedLauncher launcher;
+  IdleWatch watch(launcher);
+  watch.SessionIdle();
+  EXPECT_EQ(launcher.starts, 1);
+  EXPECT_TRUE(watch.SaverRunning());
+  // A few pointer moves leave the saver running and start a new stretch.
+  watch.SessionIdle();
+  EXPECT_EQ(launcher.starts, 1);
+  watch.SaverEnded();
+  EXPECT_FALSE(watch.SaverRunning());
+  watch.SessionIdle();
+  EXPECT_EQ(launcher.starts, 2);
+}
+
+TEST(IdleWatch, LeavesTheScreenToASaverStartedElsewhere) {
+  ScriptedLauncher launcher;
+  IdleWatch watch(launcher);
+  launcher.other = true;
+  watch.SessionIdle();
+  EXPECT_EQ(launcher.starts, 0);
+  EXPECT_FALSE(watch.SaverRunning());
+  launcher.other = false;
+  watch.SessionIdle();
+  EXPECT_EQ(launcher.starts, 1);
+}
+
+TEST(IdleWatch, TriesAgainAtTheNextStretchWhenTheSaverCannotStart) {
+  ScriptedLauncher launcher;
+  IdleWatch watch(launcher);
+  launcher.startWorks = false;
+  watch.SessionIdle();
+  EXPECT_FALSE(watch.SaverRunning());
+  launcher.startWorks = true;
+  watch.SessionIdle();
+  EXPECT_EQ(launcher.starts, 2);
+  EXPECT_TRUE(watch.SaverRunning());
+}
+
+// vantlume's command line with XDG folders of the test's own.
+class IdleCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (config_.Path()).c_str(), 1);
+    ::setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("WAYLAND_DISPLAY");
+  }
+
+  struct Outcome {
+    IdleDispatch dispatch;
+    std::string out, err;
+  };
+  static Outcome Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "vantlume");
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    Outcome outcome;
+    outcome.dispatch = DispatchIdleCommand(static_cast<int>(arguments.size()), argv.data());
+    outcome.out = ::testing::internal::GetCapturedStdout();
+    outcome.err = ::testing::internal::GetCapturedStderr();
+    return outcome;
+  }
+  std::string Locks() const { return runtime_.Path() + "/vantlume"; }
+  std::string Entry() const { return config_.Path() + "/autostart/vantlume-idle.desktop"; }
+
+ private:
+  TempFolder runtime_;
+  TempFolder config_;
+};
+
+TEST_F(IdleCommand, RefusesWhatItCannotTakeInOneLine) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"--idle-after"}, "vantlume: --idle-after needs a time such as 5m, 90s or 10 (minutes), from 1s to 9h\n"},
+      {{"--idle-after", "soon"},
+       "vantlume: --idle-after takes a time such as 5m, 90s or 10 (minutes), from 1s to 9h, not \"soon\"\n"},
+      {{"--autostart=0"},
+       "vantlume: --autostart takes a time such as 5m, 90s or 10 (minutes), from 1s to 9h, not \"0\"\n"},
+      {{"--idle-after", "5m", "/s"}, "vantlume: --idle-after goes alone on the command line, with its time\n"},
+      {{"-count", "5", "-idle-after", "5m"},
+       "vantlume: --idle-after goes alone on the command line, with its time\n"},
+      {{"--no-autostart", "5m"}, "vantlume: --no-autostart goes alone on the command line\n"},
+      {{"--autostart", "5m", "--no-autostart"},
+       "vantlume: --idle-after, --autostart and --no-autostart go alone on the command line\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_TRUE(outcome.dispatch.Handled) << c.says;
+    EXPECT_EQ(outcome.dispatch.Status, 1) << c.says;
+    EXPECT_EQ(outcome.err, c.says);
+  }
+  EXPECT_NE(::access(Entry().c_str(), F_OK), 0);
+}
+
+TEST_F(IdleCommand, ASaverRunCarriesTheMarkTheWatcherLooksFor) {
+  for (const std::vector<std::string>& saver :
+       {std::vector<std::string>{}, {"/s"}, {"-count", "50"}, {"-root"}, {"/c"}}) {
+    const Outcome outcome = Run(saver);
+    EXPECT_FALSE(outcome.dispatch.Handled);
+    EXPECT_TRUE(outcome.dispatch.SaverMark.Held());
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+TEST_F(IdleCommand, NoAutostartRemovesTheEntryAndEndsTheWatcher) {
+  std::string error;
+  ASSERT_TRUE(WriteWholeFile(Entry(), AutostartEntry("/usr/bin/vantlume", seconds(300)), error));
+  Run({"/s"});  // makes the folder of the locks
+  const pid_t watcher = HoldLockElsewhere(Locks() + "/watcher.wayland-test.lock");
+  const Outcome outcome = Run({"--no-autostart"});
+  ::waitpid(watcher, nullptr, 0);
+  EXPECT_TRUE(outcome.dispatch.Handled);
+  EXPECT_EQ(outcome.dispatch.Status, 0);
+  EXPECT_EQ(outcome.out, "vantlume: removed " + Entry() + "; ended the watcher (pid " + std::to_string(watcher) +
+                             ")\n");
+  EXPECT_NE(::access(Entry().c_str(), F_OK), 0);
+
+  EXPECT_EQ(Run({"--no-autostart"}).out, "vantlume: no autostart entry; no watcher runs in this session\n");
+}
+
+}  // namespace
+}  // namespace vantlume
