@@ -47,10 +47,17 @@ MutterIdle::MutterIdle(QDBusConnection bus, std::chrono::milliseconds time, Idle
     : bus_(std::move(bus)),
       time_(time),
       events_(std::move(events)),
-      monitor_(kService, bus_, QDBusServiceWatcher::WatchForRegistration) {
+      monitor_(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
   bus_.connect(kService, kPath, kInterface, QStringLiteral("WatchFired"), this, SLOT(WatchFired(uint)));
-  // The shell restarting (on X) takes its watches with it.
+  // The shell restarting (on X) takes its watches with it and comes back
+  // within seconds. The session ending takes the monitor for good, while
+  // the bus may stay (the user's bus outlives a login), and the next
+  // login's watcher needs the session's lock.
   connect(&monitor_, &QDBusServiceWatcher::serviceRegistered, this, &MutterIdle::MonitorBack);
+  connect(&monitor_, &QDBusServiceWatcher::serviceUnregistered, this, &MutterIdle::MonitorGone);
+  away_.setSingleShot(true);
+  away_.setInterval(std::chrono::seconds(10));
+  connect(&away_, &QTimer::timeout, this, [this] { events_.Gone("GNOME's idle monitor went away"); });
   bus_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
                QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
                SLOT(BusLost()));
@@ -73,9 +80,15 @@ void MutterIdle::WatchFired(uint id) {
 }
 
 void MutterIdle::MonitorBack() {
+  away_.stop();
   std::string why;
   watch_.reset();
   if (!AddWatch(why)) events_.Gone(why);
+}
+
+void MutterIdle::MonitorGone() {
+  watch_.reset();
+  away_.start();
 }
 
 void MutterIdle::BusLost() { events_.Gone("the session bus went away"); }

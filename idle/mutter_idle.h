@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QObject>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,7 @@ class MutterIdle final : public QObject, public IdleSource {
  private slots:
   void WatchFired(uint id);
   void MonitorBack();
+  void MonitorGone();
   void BusLost();
 
  private:
@@ -37,6 +39,8 @@ class MutterIdle final : public QObject, public IdleSource {
   std::chrono::milliseconds time_;
   IdleEvents events_;
   QDBusServiceWatcher monitor_;
+  // How long the monitor may be away before the session counts as ended.
+  QTimer away_;
   std::optional<uint> watch_;
 };
 

@@ -4,8 +4,9 @@
 # input, the saver by 6 s; pointer moves end it and the watcher stays; the
 # next idle stretch starts it again; while a program holds the desktop's
 # idle inhibitor no saver for 8 s, and one after the release; a second
-# watcher says so and ends. On X also a saver started by hand (not started
-# twice) and --autostart / --no-autostart with a login's desktop entry.
+# watcher says so and ends; when the session ends, the watcher ends. On X
+# also a saver started by hand (not started twice) and --autostart /
+# --no-autostart with a login's desktop entry.
 # Run inside the session's wrapper (with-xvfb.sh, with-sway.sh,
 # with-kwin.sh, with-mutter.sh):
 #   watch-cycle.sh x11|sway|kwin|mutter SAVER CLIENTS
@@ -251,4 +252,26 @@ if [ "$desktop" = x11 ]; then
   watcher=""
   log "--autostart and --no-autostart, and the entry launched as at login"
 fi
+# The session ends: so does its watcher, leaving the session's lock to the
+# next login's.
+start_watcher "$saver"
+case $desktop in
+  x11) session=$(pgrep -f "^Xvfb $DISPLAY ") ;;
+  sway) session=$VANTLUME_SWAY_PID ;;
+  *) session=$VANTLUME_COMPOSITOR_PID ;;
+esac
+kill "$session"
+ended=""
+for _ in $(seq 1 300); do
+  kill -0 "$watcher" 2>/dev/null || { ended=1; break; }
+  sleep 0.1
+done
+[ -n "$ended" ] || fail "the watcher still runs 30 s after its session ended"
+wait "$watcher"
+status=$?
+watcher=""
+[ "$status" = 0 ] || fail "the watcher ended with status $status when its session ended"
+grep -q 'went away; the watcher ends$' "$work/watcher.err" ||
+  fail "the watcher said at the session's end: $(cat "$work/watcher.err")"
+log "the session ended, and the watcher with it: $(cat "$work/watcher.err")"
 echo "PASS ($desktop)"
