@@ -91,20 +91,22 @@ std::string OwnProgram() {
   return std::string(path.data(), static_cast<std::size_t>(n));
 }
 
-// vantlume-idle beside the program (the build tree), or where the install
-// puts it: ../libexec/vantlume/ from the program's folder.
-std::string WatcherProgram(const std::string& program) {
+// How vantlume-idle is run: from beside the program (the build tree), or
+// where the install puts it, ../libexec/vantlume/ from the program's folder;
+// the program is the saver it starts. Empty, said on stderr, when neither is
+// there.
+std::vector<std::string> WatcherCommand(std::chrono::seconds time) {
+  const std::string program = OwnProgram();
   const std::string folder = program.substr(0, program.rfind('/'));
-  for (const std::string& candidate :
+  for (const std::string& watcher :
        {folder + "/vantlume-idle", folder + "/../libexec/vantlume/vantlume-idle"}) {
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (::access(watcher.c_str(), X_OK) == 0) {
+      return {watcher, "--idle-after", IdleTimeText(time), "--saver", program};
+    }
   }
+  std::fprintf(stderr, "vantlume: cannot find vantlume-idle beside %s or in ../libexec/vantlume\n",
+               program.c_str());
   return {};
-}
-
-std::vector<std::string> WatcherArguments(const std::string& watcher, const std::string& program,
-                                          std::chrono::seconds time) {
-  return {watcher, "--idle-after", IdleTimeText(time), "--saver", program};
 }
 
 std::vector<char*> ArgumentPointers(std::vector<std::string>& arguments) {
@@ -163,28 +165,18 @@ std::string StartWatcherInBackground(std::vector<std::string> arguments) {
 }
 
 int IdleAfter(std::chrono::seconds time) {
-  const std::string program = OwnProgram();
-  const std::string watcher = WatcherProgram(program);
-  if (watcher.empty()) {
-    std::fprintf(stderr, "vantlume: cannot find vantlume-idle beside %s or in ../libexec/vantlume\n",
-                 program.c_str());
-    return 1;
-  }
-  std::vector<std::string> arguments = WatcherArguments(watcher, program, time);
-  std::vector<char*> pointers = ArgumentPointers(arguments);
+  std::vector<std::string> command = WatcherCommand(time);
+  if (command.empty()) return 1;
+  std::vector<char*> pointers = ArgumentPointers(command);
   ::execv(pointers[0], pointers.data());
-  std::fprintf(stderr, "vantlume: cannot run %s: %s\n", watcher.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "vantlume: cannot run %s: %s\n", pointers[0], std::strerror(errno));
   return 1;
 }
 
 int Autostart(std::chrono::seconds time) {
-  const std::string program = OwnProgram();
-  const std::string watcher = WatcherProgram(program);
-  if (watcher.empty()) {
-    std::fprintf(stderr, "vantlume: cannot find vantlume-idle beside %s or in ../libexec/vantlume\n",
-                 program.c_str());
-    return 1;
-  }
+  const std::vector<std::string> command = WatcherCommand(time);
+  if (command.empty()) return 1;
+  const std::string& program = command.back();
   std::string error;
   const std::string lock = WatcherLock(error);
   if (lock.empty()) {
@@ -198,7 +190,7 @@ int Autostart(std::chrono::seconds time) {
     std::fprintf(stderr, "vantlume: the session's watcher (pid %d) did not end\n", ended.Pid);
     return 1;
   }
-  const std::string report = StartWatcherInBackground(WatcherArguments(watcher, program, time));
+  const std::string report = StartWatcherInBackground(command);
   if (report.empty() || report.front() != '+') {
     std::fprintf(stderr, "vantlume: %s\n", report.empty() ? "the watcher did not start" : report.c_str() + 1);
     return 1;
