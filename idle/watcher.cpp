@@ -110,14 +110,21 @@ class SaverChild final : public SaverLauncher {
 
 // The first of the desktop's interfaces that answers, asked in this order:
 // GNOME's idle monitor (on X as on Wayland, as it knows the session's
-// inhibitors), the Wayland compositor's protocols, the X server's.
+// inhibitors), the Wayland compositor's protocols, the X server's. The X
+// display of a Wayland session is the compositor's X server for X programs,
+// which sees none of the other programs' input: it is not asked.
 std::unique_ptr<IdleSource> OpenIdleSource(std::chrono::seconds time, const IdleEvents& events,
                                            std::string& lookedFor) {
   std::string why;
   if (auto mutter = MutterIdle::Open(time, events, why)) return mutter;
   lookedFor = why;
-  if (auto wayland = WaylandIdle::Open(time, events, why)) return wayland;
+  bool wayland = false;
+  if (auto source = WaylandIdle::Open(time, events, why, wayland)) return source;
   lookedFor += ", " + why;
+  if (wayland) {
+    lookedFor += ", and not the X display of a Wayland session, which sees only X programs' input";
+    return nullptr;
+  }
   if (auto x11 = X11Idle::Open(time, events, why)) return x11;
   lookedFor += ", " + why;
   return nullptr;

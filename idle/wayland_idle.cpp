@@ -27,7 +27,8 @@ constexpr org_kde_kwin_idle_timeout_listener kKdeTimeoutListener = {OnKdeIdle, O
 }  // namespace
 
 std::unique_ptr<WaylandIdle> WaylandIdle::Open(std::chrono::milliseconds time, IdleEvents events,
-                                               std::string& why) {
+                                               std::string& why, bool& answered) {
+  answered = false;
   const QByteArray name = qgetenv("WAYLAND_DISPLAY");
   if (name.isEmpty()) {
     why = "no Wayland compositor (WAYLAND_DISPLAY is not set)";
@@ -40,6 +41,7 @@ std::unique_ptr<WaylandIdle> WaylandIdle::Open(std::chrono::milliseconds time, I
     why = "no answer from " + compositor;
     return nullptr;
   }
+  answered = true;
   idle->registry_ = wl_display_get_registry(idle->display_);
   wl_registry_add_listener(idle->registry_, &kRegistryListener, idle.get());
   wl_display_roundtrip(idle->display_);

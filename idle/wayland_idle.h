@@ -22,9 +22,9 @@ namespace vantlume {
 class WaylandIdle final : public IdleSource {
  public:
   // Null, with the reason in `why`, when no compositor answers or it offers
-  // neither protocol.
+  // neither protocol; `answered` tells the two apart.
   static std::unique_ptr<WaylandIdle> Open(std::chrono::milliseconds time, IdleEvents events,
-                                           std::string& why);
+                                           std::string& why, bool& answered);
   ~WaylandIdle() override;
   std::string Interface() const override;
 

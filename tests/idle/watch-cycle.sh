@@ -252,6 +252,16 @@ if [ "$desktop" = x11 ]; then
   watcher=""
   log "--autostart and --no-autostart, and the entry launched as at login"
 fi
+if [ "$desktop" = mutter ]; then
+  # Without GNOME's bus Mutter offers no idle protocol of Wayland's; its X
+  # display would see only X programs' input.
+  mkdir -m 700 "$work/no-bus"
+  said=$(env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/no-bus" DISPLAY=:0 "$saver" --idle-after 3s 2>&1)
+  [ "$said" = "vantlume: cannot tell when the session is idle: no session bus, no ext-idle-notify-v1 \
+or org_kde_kwin_idle from the Wayland compositor \"$WAYLAND_DISPLAY\", and not the X display of a Wayland \
+session, which sees only X programs' input" ] || fail "with no protocol to ask, the watcher said: $said"
+fi
+
 # The session ends: so does its watcher, leaving the session's lock to the
 # next login's.
 start_watcher "$saver"
