@@ -256,11 +256,4 @@ IdleDispatch DispatchIdleCommand(int argc, char** argv) {
   return dispatch;
 }
 
-const char* IdleUsageText() {
-  return "  --idle-after TIME     stay in the session and start the saver once it has had\n"
-         "                        no input for TIME (5m, 90s, or a number of minutes)\n"
-         "  --autostart TIME      the same from now on and at every login\n"
-         "  --no-autostart        no more: remove the login entry, end the watcher\n";
-}
-
 }  // namespace vantlume

@@ -23,7 +23,4 @@ struct IdleDispatch {
 
 IdleDispatch DispatchIdleCommand(int argc, char** argv);
 
-// The usage lines of the commands above, for --help.
-const char* IdleUsageText();
-
 }  // namespace vantlume

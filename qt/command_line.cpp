@@ -81,6 +81,7 @@ QStringList RestOf(const CommandOptions& options) {
 std::string UsageText() {
   return "Usage: vantlume [/s | /c | /p] [OPTION...]\n"
          "       vantlume -root | -window-id ID [OPTION...]\n"
+         "       vantlume --idle-after TIME | --autostart TIME | --no-autostart\n"
          "\n"
          "A screen saver of sprites moving under gravity over a background picture.\n"
          "\n"
@@ -90,6 +91,10 @@ std::string UsageText() {
          "  /p                    end at once\n"
          "  -root                 draw on the root window, or in $XSCREENSAVER_WINDOW\n"
          "  -window-id ID         draw into the window ID (decimal or 0x hex)\n"
+         "  --idle-after TIME     stay in the session; start the saver whenever it has had\n"
+         "                        no input for TIME (90s, 5m, 1h, or a number of minutes)\n"
+         "  --autostart TIME      the same from now on and at every login\n"
+         "  --no-autostart        no more: remove the login entry, end the watcher\n"
          "  -h, --help            this text\n"
          "  --version             the version\n"
          "\n"
