@@ -66,7 +66,7 @@ mount -t proc proc "$root/proc"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 in_root apt-get update -q >/dev/null
 # bash-completion belongs to the system the user has, not to what is checked.
-in_root apt-get install -y -q --no-install-recommends bash-completion >/dev/null
+in_root apt-get install -y -q --no-install-recommends bash-completion >/dev/null 2>&1
 snapshot() { (cd "$root" && find . -xdev -not -path './proc/*' -not -path './var/cache/*' \
   -not -path './var/lib/apt/lists/*' -not -path './var/log/*' -not -path './tmp/*' | sort); }
 snapshot >"$work/files.before"
@@ -76,6 +76,7 @@ echo "== apt-get install ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
 in_root apt-get install -y -q "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1 ||
   { tail -20 "$work/install.log"; fail "apt-get install"; }
+rm "$root/tmp/$(basename "$deb")"
 echo "$(grep -c '^Setting up' "$work/install.log") packages set up"
 
 in_root vantlume --help >"$work/help.out" || fail "vantlume --help: status $?"

@@ -1,13 +1,16 @@
 // The command-line options: what each does to the settings the saver reads,
-// what it refuses, and that the module description and the manual page
-// offer exactly what the program takes.
+// what it refuses, and that the module description, the manual page and the
+// bash completion offer exactly what the program takes.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -363,6 +366,48 @@ TEST(ManualPage, ListsTheOptionsAsTheProgramTakesThem) {
   const qsizetype after = list.indexOf(QLatin1String("\n.PP\n"));
   if (after >= 0) list.truncate(after + 1);
   EXPECT_EQ(list.toStdString(), OptionsManual());
+}
+
+// The completion's word lists: after each option that takes a value, the
+// words it offers (none for a number), and the words it offers in place of
+// an option.
+TEST(BashCompletion, OffersTheOptionsAndTheWordsTheProgramTakes) {
+  const std::string script = SourceFile("packaging/vantlume.bash-completion").toStdString();
+  std::map<std::string, std::set<std::string>> afterOption;
+  const std::regex valueCase(R"(\n\s*(-[-a-z| ]+)\) COMPREPLY=\((?:\$\(compgen -W '([^']*)')?)");
+  for (std::sregex_iterator it(script.begin(), script.end(), valueCase), end; it != end; ++it) {
+    std::istringstream names((*it)[1].str()), words((*it)[2].str());
+    std::set<std::string> offered{std::istream_iterator<std::string>(words), {}};
+    for (std::string name; names >> name;) {
+      if (name != "|") afterOption[name] = offered;
+    }
+  }
+  std::smatch inPlace;
+  ASSERT_TRUE(std::regex_search(script, inPlace, std::regex(R"(esac\s+COMPREPLY=\(\$\(compgen -W '([^']*)')")));
+  std::istringstream listed(inPlace[1].str());
+  const std::set<std::string> options{std::istream_iterator<std::string>(listed), {}};
+
+  std::set<std::string> expected = {"/s", "/c", "/p", "-h", "--help", "--version"};
+  for (const FrontEndOption& host : kHostOptions) {
+    expected.insert(std::string(host.Name));
+    if (host.Values > 0) {
+      EXPECT_EQ(afterOption[std::string(host.Name)], std::set<std::string>{});
+    }
+  }
+  for (const OptionSpec& option : Options()) {
+    const std::string name = "-" + std::string(option.Name);
+    expected.insert(name);
+    if (option.Kind == OptionKind::Flag) {
+      expected.insert("-no-" + std::string(option.Name));
+      EXPECT_EQ(afterOption.count(name), 0u) << name << " takes no value";
+      continue;
+    }
+    std::set<std::string> words;
+    for (const OptionChoice& choice : option.Choices) words.insert(std::string(choice.Word));
+    ASSERT_EQ(afterOption.count(name), 1u) << name << ": nothing said about its value";
+    EXPECT_EQ(afterOption[name], words) << name;
+  }
+  EXPECT_EQ(options, expected);
 }
 
 }  // namespace
