@@ -131,9 +131,12 @@ left=$(cd "$root" && find . -xdev -not -path './proc/*' -iname '*vantlume*')
 in_root apt-get autoremove --purge -y -q >/dev/null 2>&1 || fail "apt-get autoremove"
 in_root dpkg-query -W -f '${Package}\n' | sort >"$work/packages.after"
 snapshot >"$work/files.after"
-echo "packages kept by apt's own rules after autoremove:" \
-  $(comm -13 "$work/packages.before" "$work/packages.after")
-echo "paths more than before (theirs, and what the packages' scripts made):" \
-  "$(comm -13 "$work/files.before" "$work/files.after" | wc -l)"
+kept=$(comm -13 "$work/packages.before" "$work/packages.after")
+echo "packages apt keeps after autoremove, by its own rules:" $kept
+comm -13 "$work/files.before" "$work/files.after" >"$work/files.more"
+: >"$work/files.kept"
+[ -z "$kept" ] || in_root dpkg-query -L $kept | sed 's|^|.|' | sort -u >"$work/files.kept"
+echo "$(wc -l <"$work/files.more") paths more than before," \
+  "$(comm -23 "$work/files.more" "$work/files.kept" | wc -l) of them not in those packages' lists"
 ! comm -3 "$work/files.before" "$work/files.after" | grep -i vantlume || fail "a trace of vantlume"
 echo "clean system: all checks passed"
