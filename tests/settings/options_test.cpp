@@ -387,7 +387,9 @@ TEST(BashCompletion, OffersTheOptionsAndTheWordsTheProgramTakes) {
   std::istringstream listed(inPlace[1].str());
   const std::set<std::string> options{std::istream_iterator<std::string>(listed), {}};
 
-  std::set<std::string> expected = {"/s", "/c", "/p", "-h", "--help", "--version"};
+  // The switches and the front-end's own: help, and starting when idle.
+  std::set<std::string> expected = {"/s",   "/c",        "/p",          "-h",           "--help",
+                                    "--version", "--idle-after", "--autostart", "--no-autostart"};
   for (const FrontEndOption& host : kHostOptions) {
     expected.insert(std::string(host.Name));
     if (host.Values > 0) {
