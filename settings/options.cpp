@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -102,8 +103,11 @@ std::string StoredText(const OptionSpec& option, std::string_view value) {
     if (*number != std::floor(*number)) return {};
     return HalvesText(*number);
   }
-  // A slider of a settings program may give any fraction in the range.
-  return HalvesText(*number);
+  // A slider of a settings program may give any fraction in the range; it
+  // goes on as given, so the reader rounds it once, to what that reader needs.
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, *number).ptr;
+  return std::string(text, end);
 }
 
 // The option an argument names, "-count" or "--count"; for a flag also

@@ -57,8 +57,11 @@ constexpr NumberKey kNumberKeys[] = {
 };
 }  // namespace
 
-double ReadSettingNumber(SettingsPort& store, std::string_view key, double fallback,
-                         StoreView view) {
+namespace {
+// The number stored under the key, held to the key's range and rounded once,
+// half to even, to `steps` a unit; the fallback when the text is no number.
+double ReadInSteps(SettingsPort& store, std::string_view key, double fallback, StoreView view,
+                   std::optional<double> steps) {
   const std::string fallbackText = FormatNumber(fallback);
   const std::optional<double> number =
       ParseNumber(view == StoreView::Current ? store.ReadCurrentSetting(key, fallbackText)
@@ -66,10 +69,17 @@ double ReadSettingNumber(SettingsPort& store, std::string_view key, double fallb
   if (!number) return fallback;
   for (const NumberKey& k : kNumberKeys) {
     if (k.key != key) continue;
-    const double stepped = RoundHalfEven(*number * k.steps) / k.steps;
-    return std::clamp(stepped, k.least, k.greatest);
+    // The ranges end on the steps, so holding first rounds the same as after.
+    const double per = steps.value_or(k.steps);
+    return RoundHalfEven(std::clamp(*number, k.least, k.greatest) * per) / per;
   }
   return *number;
+}
+}  // namespace
+
+double ReadSettingNumber(SettingsPort& store, std::string_view key, double fallback,
+                         StoreView view) {
+  return ReadInSteps(store, key, fallback, view, std::nullopt);
 }
 
 int ReadElementCount(SettingsPort& store, int fallback, StoreView view) {
@@ -77,8 +87,9 @@ int ReadElementCount(SettingsPort& store, int fallback, StoreView view) {
 }
 
 std::int32_t ReadSpeedLimit(SettingsPort& store, double fallback) {
-  const double limit = RoundHalfEven(ReadSettingNumber(store, "speed", fallback));
-  return ToWholeInRange(limit, 0, INT32_MAX);
+  // Straight to the whole limit: by way of the half it is written in, 20.6
+  // would go to 20.5 and then down to 20.
+  return ToWholeInRange(ReadInSteps(store, "speed", fallback, StoreView::Held, 1), 0, INT32_MAX);
 }
 
 void LoadSettings(SceneState& s) {

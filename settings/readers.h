@@ -29,7 +29,8 @@ double ReadSettingNumber(SettingsPort& store, std::string_view key, double fallb
 // "elements" as a count of live elements, 0 to 200.
 int ReadElementCount(SettingsPort& store, int fallback, StoreView view = StoreView::Held);
 
-// "speed" as the whole speed limit: the half it reads as, rounded half to even.
+// "speed" as the whole speed limit: the stored number rounded once, half to
+// even, to a whole number (20.5 gives 20, 20.6 gives 21).
 std::int32_t ReadSpeedLimit(SettingsPort& store, double fallback);
 
 // Reads the nine settings into the scene with the saver's defaults.

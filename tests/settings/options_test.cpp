@@ -90,8 +90,10 @@ TEST(CommandOptions, EachOptionSetsItsOwnSettingAndNothingElse) {
       {{"-speed", "21.5"}, [](Loaded& l) { l.speed = 22; }},
       {{"-speed", "0.5"}, [](Loaded& l) { l.speed = 0; }},
       {{"-speed", "50"}, [](Loaded& l) { l.speed = 50; }},
-      // A settings program's slider may give any fraction: the nearest half.
-      {{"-speed", "21.3000"}, [](Loaded& l) { l.speed = 22; }},
+      // A settings program's slider may give any fraction: rounded once, to
+      // the whole limit, not by way of the nearest half (21.5, then 22).
+      {{"-speed", "21.3000"}, [](Loaded& l) { l.speed = 21; }},
+      {{"-speed", "20.6"}, [](Loaded& l) { l.speed = 21; }},
       {{"-speed", "20.2"}, [](Loaded& l) { l.speed = 20; }},
       {{"-kaleidoscope"}, [](Loaded& l) { l.kaleido = 1; }},
       {{"-no-adaptive"}, [](Loaded& l) { l.adaptive = 0; }},

@@ -141,9 +141,12 @@ TEST_F(SettingsFile, ModeTextsAreTakenAsTheyStand) {
   EXPECT_EQ(s.EdgeMode, "");
 }
 
-TEST_F(SettingsFile, SpeedHalvesRoundToEven) {
+TEST_F(SettingsFile, SpeedRoundsOnceHalfToEven) {
+  // Straight to the whole limit: 20.6 by way of the half it is nearest to
+  // (20.5) would read as 20.
   const struct { const char* text; int limit; } cases[] = {
-      {"20.5", 20}, {"21.5", 22}, {"0.5", 0}, {"1.5", 2}, {"50", 50}};
+      {"20.5", 20}, {"21.5", 22}, {"0.5", 0}, {"1.5", 2},  {"50", 50},
+      {"20.6", 21}, {"20.4", 20}, {"21.3", 21}, {"0.7", 1}, {"0.2", 0}};
   for (const auto& c : cases) {
     WriteFile(QByteArray("[Settings]\nspeed=") + c.text + "\n");
     EXPECT_EQ(Loaded().SpeedLimit, c.limit) << c.text;
