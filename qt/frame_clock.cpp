@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/tick_rate.h"
+
 namespace vantlume {
 
 FrameClock::FrameClock(QObject* parent) : QObject(parent) {
@@ -12,8 +14,9 @@ FrameClock::FrameClock(QObject* parent) : QObject(parent) {
 }
 
 void FrameClock::Start(double refreshHz) {
-  if (!(refreshHz >= 1.0 && refreshHz <= 1000.0)) refreshHz = 60.0;
-  periodNs_ = static_cast<qint64>(std::llround(1e9 / refreshHz));
+  // Every n-th refresh: the motion is paced for about 60 ticks a second.
+  const double tickHz = TickRate(refreshHz);
+  periodNs_ = static_cast<qint64>(std::llround(1e9 / tickHz));
   elapsed_.start();
   nextDueNs_ = periodNs_;
   running_ = true;

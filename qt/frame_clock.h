@@ -5,9 +5,10 @@
 
 namespace vantlume {
 
-// Ticks once per display refresh. A tick that falls due while a frame is
-// still running merges with the next one, so a slow frame is never followed
-// by a burst of catch-up frames, and the clock sleeps between ticks.
+// Ticks on every display refresh, or on every n-th one (base/tick_rate.h).
+// A tick that falls due while a frame is still running merges with the next
+// one, so a slow frame is never followed by a burst of catch-up frames, and
+// the clock sleeps between ticks.
 class FrameClock final : public QObject {
   Q_OBJECT
 

@@ -4,14 +4,17 @@
 
 #include <cmath>
 
+#include "base/tick_rate.h"
+
 namespace vantlume {
 
 void FrameClock::Start(double refreshHz) {
-  if (!(refreshHz >= 1.0 && refreshHz <= 1000.0)) refreshHz = 60.0;
+  // Every n-th refresh: the motion is paced for about 60 ticks a second.
+  const double tickHz = TickRate(refreshHz);
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   frequency_ = frequency.QuadPart;
-  period_ = std::llround(static_cast<double>(frequency_) / refreshHz);
+  period_ = std::llround(static_cast<double>(frequency_) / tickHz);
   if (period_ < 1) period_ = 1;
   nextDue_ = Now() + period_;
   running_ = true;

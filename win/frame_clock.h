@@ -1,8 +1,9 @@
 #pragma once
-// The frame clock: due once per display refresh, on a fixed grid. A tick
-// that falls due while a frame is still running merges with the next one, so
-// a slow frame is never followed by a burst of catch-up frames. The message
-// loop asks it how long it may sleep.
+// The frame clock: due on every display refresh, or on every n-th one
+// (base/tick_rate.h), on a fixed grid. A tick that falls due while a frame
+// is still running merges with the next one, so a slow frame is never
+// followed by a burst of catch-up frames. The message loop asks it how long
+// it may sleep.
 
 #include <cstdint>
 
