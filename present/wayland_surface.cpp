@@ -6,8 +6,6 @@
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cmath>
@@ -16,6 +14,7 @@
 namespace vantlume {
 
 const wl_callback_listener WaylandSurface::kFrameShownListener = {&WaylandSurface::OnFrameShown};
+const wl_buffer_listener WaylandSurface::kReleasedListener = {&WaylandSurface::OnReleased};
 const wl_registry_listener WaylandSurface::kRegistryListener = {
     &WaylandSurface::OnGlobal, [](void*, wl_registry*, std::uint32_t) {}};
 
@@ -86,7 +85,7 @@ void WaylandSurface::OnGlobal(void* data, wl_registry* registry, std::uint32_t n
 WaylandSurface::~WaylandSurface() {
   window_->removeEventFilter(this);
   if (frameShown_ != nullptr) wl_callback_destroy(frameShown_);
-  DropMemory();
+  DropBuffers();
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   wl_proxy_wrapper_destroy(queuedSurface_);
@@ -94,56 +93,27 @@ WaylandSurface::~WaylandSurface() {
   wl_event_queue_destroy(queue_);
 }
 
-std::uint32_t* WaylandSurface::LendFrame(int width, int height) {
-  if (width <= 0 || height <= 0) return nullptr;
-  if (memory_.Address != nullptr && memory_.Width == width && memory_.Height == height) {
-    return static_cast<std::uint32_t*>(memory_.Address);
+void WaylandSurface::DropBuffers() {
+  for (Buffer& b : buffers_) {
+    // One the compositor still holds stays readable to it: it keeps the
+    // memory mapped on its side.
+    if (b.Handle != nullptr) wl_buffer_destroy(b.Handle);
+    b = Buffer{};
   }
-  DropMemory();
-  // A row more than the frame: a buffer that starts inside the frame's
-  // first rows ends past its last row by as much.
-  const std::size_t bytes = static_cast<std::size_t>(width) * 4 * (height + 1);
-  const int fd = memfd_create("vantlume-frame", MFD_CLOEXEC);
-  if (fd < 0) return nullptr;
-  void* address = MAP_FAILED;
-  if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
-    address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  }
-  if (address == MAP_FAILED) {
-    close(fd);
-    return nullptr;
-  }
-  memory_ = Memory{address, bytes, width, height, fd};
-  return static_cast<std::uint32_t*>(address);
-}
-
-void WaylandSurface::DropMemory() {
-  if (buffer_ != nullptr) wl_buffer_destroy(buffer_);
-  buffer_ = nullptr;
-  if (memory_.Address == nullptr) return;
-  munmap(memory_.Address, memory_.Bytes);
-  close(memory_.Fd);
-  memory_ = Memory{};
 }
 
 void WaylandSurface::Show(const Bitmap& frame, QPoint shift, const std::vector<QRect>& areas) {
   shown_ = &frame;
   shift_ = shift;
-  // A frame drawn elsewhere is copied in, its changed areas only.
-  const auto* pixels = frame.Pixels.data();
-  if (pixels != memory_.Address) {
-    auto* memory = LendFrame(frame.Width, frame.Height);
-    if (memory == nullptr) return;
-    const QRect inFrame(-shift, QSize(frame.Width, frame.Height));
-    for (const QRect& area : areas) {
-      const QRect part = area & inFrame;
-      for (int y = part.top(); y <= part.bottom(); ++y) {
-        const std::size_t at =
-            static_cast<std::size_t>(y + shift.y()) * frame.Width + part.left() + shift.x();
-        std::memcpy(memory + at, pixels + at, static_cast<std::size_t>(part.width()) * 4);
-      }
-    }
+  const QRect visible = QRect(QPoint(0, 0), size_) & QRect(-shift, QSize(frame.Width, frame.Height));
+  if (visible.isEmpty() || visible.topLeft() != QPoint(0, 0)) return;
+  if (slots_.Size() != visible.size()) {
+    DropBuffers();
+    slots_.Resize(visible.size());
+    wl_surface_set_buffer_scale(surface_, scale_);
+    wholeDue_ = true;
   }
+  slots_.Changed(areas);
   if (!window_->isExposed()) {
     wholeDue_ = true;
     return;
@@ -160,26 +130,27 @@ bool WaylandSurface::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WaylandSurface::Commit(const std::vector<QRect>& areas) {
-  const QRect visible =
-      QRect(QPoint(0, 0), size_) & QRect(-shift_, QSize(memory_.Width, memory_.Height));
-  if (visible.isEmpty() || visible.topLeft() != QPoint(0, 0)) return;
-  if (buffer_ == nullptr || bufferShift_ != shift_ || bufferSize_ != visible.size()) {
-    if (buffer_ != nullptr) wl_buffer_destroy(buffer_);
-    const int stride = memory_.Width * 4;
-    wl_shm_pool* pool =
-        wl_shm_create_pool(shm_, memory_.Fd, static_cast<std::int32_t>(memory_.Bytes));
-    buffer_ = wl_shm_pool_create_buffer(pool, shift_.y() * stride + shift_.x() * 4,
-                                        visible.width(), visible.height(), stride,
-                                        WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);  // the buffer keeps the memory
-    bufferShift_ = shift_;
-    bufferSize_ = visible.size();
-    wl_surface_set_buffer_scale(surface_, scale_);
-    wholeDue_ = true;
+  const int slot = slots_.Free();
+  if (slot < 0) {
+    // Every buffer is still read: the frame waits for the first let go.
+    wholeDue_ = commitDue_ = true;
+    return;
   }
-  // The same buffer every frame: the compositor has shown the last one
-  // (ReadyForFrame) and takes from it only what the damage names.
-  wl_surface_attach(surface_, buffer_, 0, 0);
+  commitDue_ = false;
+  Buffer& buffer = buffers_[slot];
+  if (buffer.Handle == nullptr) {
+    const QSize size = slots_.Size();
+    wl_shm_pool* pool = wl_shm_create_pool(shm_, slots_.Fd(slot),
+                                           static_cast<std::int32_t>(slots_.Bytes(slot)));
+    buffer = Buffer{this, slot,
+                    wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(),
+                                              size.width() * 4, WL_SHM_FORMAT_XRGB8888)};
+    wl_shm_pool_destroy(pool);  // the buffer keeps the memory
+    wl_buffer_add_listener(buffer.Handle, &kReleasedListener, &buffer);
+  }
+  slots_.Fill(slot, *shown_, shift_);
+  wl_surface_attach(surface_, buffer.Handle, 0, 0);
+  const QRect visible(QPoint(0, 0), slots_.Size());
   const auto damage = [this](const QRect& part) {
     if (damageInBuffer_) {
       wl_surface_damage_buffer(surface_, part.x(), part.y(), part.width(), part.height());
@@ -191,6 +162,8 @@ void WaylandSurface::Commit(const std::vector<QRect>& areas) {
       wl_surface_damage(surface_, left, top, right - left, bottom - top);
     }
   };
+  // The damage is what changed since the last commit, whichever buffer
+  // that one was.
   if (wholeDue_) {
     damage(visible);
     wholeDue_ = false;
@@ -209,16 +182,29 @@ void WaylandSurface::Commit(const std::vector<QRect>& areas) {
 }
 
 bool WaylandSurface::ReadyForFrame() {
-  if (frameShown_ == nullptr) return true;
   // The toolkit reads the connection; what came for us waits on our queue.
   wl_display_dispatch_queue_pending(display_, queue_);
-  return frameShown_ == nullptr;
+  if (commitDue_ && shown_ != nullptr && window_->isExposed()) Commit({});
+  if (frameShown_ != nullptr || commitDue_) return false;
+  if (slots_.HasFree()) {
+    heldTicks_ = 0;
+    return true;
+  }
+  // Compositors that keep the shown buffer let go of it as the next one is
+  // shown, at times a moment after the frame callback: a third buffer only
+  // when both stay held through a whole tick.
+  return slots_.CanLend() && (slots_.Count() < 2 || ++heldTicks_ > 1);
 }
 
 void WaylandSurface::OnFrameShown(void* data, wl_callback* callback, std::uint32_t) {
   auto* self = static_cast<WaylandSurface*>(data);
   wl_callback_destroy(callback);
   if (self->frameShown_ == callback) self->frameShown_ = nullptr;
+}
+
+void WaylandSurface::OnReleased(void* data, wl_buffer*) {
+  const auto* buffer = static_cast<const Buffer*>(data);
+  buffer->Owner->slots_.Released(buffer->Slot);
 }
 
 void WaylandSurface::Resize(QSize deviceSize) { size_ = deviceSize; }

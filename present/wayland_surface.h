@@ -1,19 +1,24 @@
 #pragma once
 // Frames straight onto the saver window's own Wayland surface, without the
-// toolkit's painting: the frame is drawn in shared memory the compositor
-// reads (a wl_shm buffer over the visible part of it), each frame hands on
-// only the rectangles that changed as buffer damage, and the compositor's
-// frame callbacks pace the frames, so none is drawn while nothing of the
-// window is shown.
+// toolkit's painting: each frame's changed rectangles are copied into a
+// wl_shm buffer the compositor does not hold (FrameSlots) and handed on as
+// that buffer's damage, and the compositor's frame callbacks pace the
+// frames, so none is drawn while nothing of the window is shown. A buffer
+// is exactly the window's size, its rows 4 x its width apart from the start
+// of its memory: compositors read that shape alike (a buffer inside a wider
+// frame, at an offset, is drawn slanted by some).
 
 #include <QObject>
 #include <QSize>
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "present/frame_slots.h"
 #include "present/presenter.h"
 
 struct wl_buffer;
+struct wl_buffer_listener;
 struct wl_callback;
 struct wl_callback_listener;
 struct wl_display;
@@ -36,11 +41,9 @@ class WaylandSurface final : public QObject, public Presenter {
   WaylandSurface(const WaylandSurface&) = delete;
   WaylandSurface& operator=(const WaylandSurface&) = delete;
 
-  // Shared memory the compositor reads: a frame drawn there is shown
-  // without a copy. Valid until the next call or the destruction.
-  std::uint32_t* LendFrame(int width, int height) override;
   void Show(const Bitmap& frame, QPoint shift, const std::vector<QRect>& areas) override;
-  // False until the compositor has shown the frame handed on last.
+  // False until the compositor has shown the frame handed on last and a
+  // buffer is free for the next.
   bool ReadyForFrame() override;
   void Forget() override { shown_ = nullptr; }
   QSize Size() const override { return size_; }
@@ -54,14 +57,17 @@ class WaylandSurface final : public QObject, public Presenter {
  private:
   WaylandSurface(QWindow* window, wl_display* display, wl_surface* surface, QSize deviceSize,
                  int scale);
-  // Hands the compositor the given areas of the frame in memory_.
+  // Puts the frame into a free buffer and hands the compositor the given
+  // areas of it (all of it when wholeDue_).
   void Commit(const std::vector<QRect>& areas);
   bool Bind();
-  void DropMemory();
+  void DropBuffers();
   static void OnFrameShown(void* data, wl_callback* callback, std::uint32_t time);
+  static void OnReleased(void* data, wl_buffer* buffer);
   static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name,
                        const char* interface, std::uint32_t version);
   static const wl_callback_listener kFrameShownListener;
+  static const wl_buffer_listener kReleasedListener;
   static const wl_registry_listener kRegistryListener;
 
   QWindow* window_;
@@ -75,19 +81,21 @@ class WaylandSurface final : public QObject, public Presenter {
   int scale_;   // device pixels per surface unit
   bool damageInBuffer_;
 
-  struct Memory {
-    void* Address = nullptr;
-    std::size_t Bytes = 0;
-    int Width = 0, Height = 0;  // of the frame it holds
-    int Fd = -1;
-  } memory_;
-  wl_buffer* buffer_ = nullptr;  // the visible part of the frame in memory_
-  QPoint bufferShift_;
-  QSize bufferSize_;
+  FrameSlots slots_;
+  // The compositor's handle of each slot's memory; the release event finds
+  // its slot through the entry.
+  struct Buffer {
+    WaylandSurface* Owner = nullptr;
+    int Slot = 0;
+    wl_buffer* Handle = nullptr;
+  };
+  std::array<Buffer, FrameSlots::kMost> buffers_;
   wl_callback* frameShown_ = nullptr;  // asked for with the last frame
   const Bitmap* shown_ = nullptr;      // the frame handed on last
   QPoint shift_;
-  bool wholeDue_ = false;  // frames came before the window could show them
+  bool wholeDue_ = false;   // frames came before the window could show them
+  bool commitDue_ = false;  // a frame came while every buffer was held
+  int heldTicks_ = 0;       // ticks every buffer was held through
 };
 
 }  // namespace vantlume
