@@ -25,8 +25,12 @@ VANTLUME_WAYLAND_TEST_PACKAGES=(sway swayidle grim libwayland-bin)
 # The desktops most people use, headless, for the idle watcher's tests:
 # Mutter (GNOME's compositor) and KWin (KDE's), each with a session bus of
 # its own; xset reads the X server's screen-saver time, and gio launches an
-# autostart entry as a login does.
-VANTLUME_DESKTOP_TEST_PACKAGES=(mutter kwin-wayland dbus-daemon x11-xserver-utils libglib2.0-bin)
+# autostart entry as a login does. Pictures of their screens for the
+# saver's tests there: KWin's screenshot interface over D-Bus (python3-dbus),
+# Mutter's screen cast through PipeWire, one frame taken with GStreamer.
+VANTLUME_DESKTOP_TEST_PACKAGES=(mutter kwin-wayland dbus-daemon x11-xserver-utils libglib2.0-bin
+  pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good python3-dbus python3-gi)
 
 # The sanitizer build: clang, and its runtimes for the sanitizers and
 # libFuzzer, which Debian ships apart from the compiler.

@@ -97,6 +97,14 @@ long BackgroundMismatches(const QImage& shot, QString& samples) {
   return mismatches;
 }
 
+long litPixels(const QImage& shot) {
+  long lit = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) lit += (shot.pixel(x, y) & 0xFFFFFF) != 0;
+  }
+  return lit;
+}
+
 QString hex(QRgb c) { return QString("#%1").arg(c & 0xFFFFFF, 6, 16, QChar('0')); }
 
 void sleepFor(Ms d) { std::this_thread::sleep_for(d); }
@@ -144,6 +152,8 @@ void Saver::setEnvironment(const QString& name, const QString& value) {
   }
   process_.setProcessEnvironment(env);
 }
+
+void Saver::setStderrFile(const QString& path) { process_.setStandardErrorFile(path); }
 
 void Saver::start(const QStringList& args) {
   process_.setArguments(args);

@@ -61,6 +61,9 @@ constexpr int kPictureOffsetY = 5;
 // the picture), -1 when the picture is missing; `samples` gets a few of them.
 long BackgroundMismatches(const QImage& shot, QString& samples);
 
+// Pixels of the shot that are not black.
+long litPixels(const QImage& shot);
+
 QString hex(QRgb c);
 
 void sleepFor(Ms d);
@@ -81,6 +84,9 @@ class Saver {
 
   // Sets (or, with a null value, removes) a variable of the saver's environment.
   void setEnvironment(const QString& name, const QString& value);
+  // Sends what the saver writes on stderr to a file rather than to
+  // stderrText(), for a run that writes more than a pipe holds.
+  void setStderrFile(const QString& path);
   void start(const QStringList& args = {});
   qint64 pid() const { return process_.processId(); }
   bool isRunning() const { return process_.state() != QProcess::NotRunning; }

@@ -37,14 +37,6 @@ QImage outputShot(const QString& output) {
   return shot.isNull() ? shot : shot.convertToFormat(QImage::Format_RGB32);
 }
 
-long litPixels(const QImage& shot) {
-  long lit = 0;
-  for (int y = 0; y < shot.height(); ++y) {
-    for (int x = 0; x < shot.width(); ++x) lit += (shot.pixel(x, y) & 0xFFFFFF) != 0;
-  }
-  return lit;
-}
-
 bool waitForScene(const QString& output, Ms within, QImage* last) {
   QElapsedTimer clock;
   clock.start();

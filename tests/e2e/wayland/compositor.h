@@ -28,9 +28,6 @@ bool swaymsg(const QStringList& args);
 // A picture of one output, or a null image when it could not be taken.
 QImage outputShot(const QString& output);
 
-// Pixels of the shot that are not black.
-long litPixels(const QImage& shot);
-
 // Polls pictures of the output until the clean background covers at least
 // three quarters of it; true when it did within `within`.
 bool waitForScene(const QString& output, Ms within, QImage* last = nullptr);
