@@ -46,6 +46,10 @@ class SettingsPort {
   virtual std::string ReadCurrentSetting(std::string_view key, std::string_view fallback) {
     return ReadSetting(key, fallback);
   }
+  // Puts what the store holds back on the disk now: at the saver's end and
+  // after the dialog's Save. False when it could not, as the store has
+  // already said; a store that writes at once has nothing to do.
+  virtual bool Flush() { return true; }
 };
 
 // The saver's own generator: a 64-bit Mersenne twister, seeded from the bits

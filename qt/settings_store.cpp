@@ -75,15 +75,17 @@ void SettingsStore::FlushPending() {
   if (flushTimer_.isActive()) Flush();
 }
 
-void SettingsStore::Flush() {
+bool SettingsStore::Flush() {
   flushTimer_.stop();
   settings_.sync();
-  if (settings_.status() != QSettings::NoError && !reportedFailure_) {
+  if (settings_.status() == QSettings::NoError) return true;
+  if (!reportedFailure_) {
     // Once is enough: the saver goes on and tries again at the next change.
     reportedFailure_ = true;
     std::fprintf(stderr, "vantlume: cannot write the settings file %s; changes are kept only while running\n",
                  qPrintable(settings_.fileName()));
   }
+  return false;
 }
 
 void FlushEveryStore() {

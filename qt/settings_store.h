@@ -25,8 +25,8 @@ class SettingsStore final : public QObject, public SettingsPort {
   std::string ReadCurrentSetting(std::string_view key, std::string_view fallback) override;
   // Writes only what changes; a changed text reaches the disk within a second.
   void WriteSetting(std::string_view key, std::string_view text) override;
-  // Puts every pending change on the disk now.
-  void Flush();
+  // Puts every pending change on the disk now; false when it could not.
+  bool Flush() override;
   // The same, only when a change is waiting for the delayed write.
   void FlushPending();
 

@@ -84,6 +84,16 @@ std::string RegistryStore::ReadSetting(std::string_view key, std::string_view fa
   return text;
 }
 
+std::string RegistryStore::ReadCurrentSetting(std::string_view key, std::string_view fallback) {
+  Flush();
+  if (const auto it = pending_.find(key); it != pending_.end()) return it->second;
+  // Later reads take the registry's text too, as the Linux store's do.
+  if (const auto it = written_.find(key); it != written_.end()) written_.erase(it);
+  std::string text;
+  if (!ReadStored(key, text)) return std::string(fallback);
+  return text;
+}
+
 void RegistryStore::WriteSetting(std::string_view key, std::string_view text) {
   if (const auto it = written_.find(key); it != written_.end()) {
     if (it->second == text) return;
@@ -95,8 +105,8 @@ void RegistryStore::WriteSetting(std::string_view key, std::string_view text) {
   pending_.insert_or_assign(std::string(key), std::string(text));
 }
 
-void RegistryStore::Flush() {
-  if (pending_.empty()) return;
+bool RegistryStore::Flush() {
+  if (pending_.empty()) return true;
   HKEY hkey = nullptr;
   LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                                    nullptr, &hkey, nullptr);
@@ -118,6 +128,7 @@ void RegistryStore::Flush() {
                  "vantlume: cannot write the settings to the registry (HKCU\\%s); changes are kept only while running\n",
                  Narrow(keyPath_).c_str());
   }
+  return status == ERROR_SUCCESS;
 }
 
 }  // namespace vantlume

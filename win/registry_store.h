@@ -21,13 +21,16 @@ class RegistryStore final : public SettingsPort {
 
   // A value that is not text reads as absent, so the reader's default stands in.
   std::string ReadSetting(std::string_view key, std::string_view fallback) override;
+  // The registry as it is now, with what other programs wrote since this
+  // run last wrote the key; a change of ours not yet in it goes first.
+  std::string ReadCurrentSetting(std::string_view key, std::string_view fallback) override;
   // Keeps a changed text for Flush; an unchanged one is not written.
   void WriteSetting(std::string_view key, std::string_view text) override;
   // True while changed texts wait for Flush.
   bool HasPending() const { return !pending_.empty(); }
   // Puts the changed texts into the registry. What cannot be written stays
-  // in effect for this run and is tried again at the next Flush.
-  void Flush();
+  // in effect for this run and is tried again at the next Flush; false then.
+  bool Flush() override;
 
   const std::wstring& KeyPath() const { return keyPath_; }
 

@@ -14,6 +14,7 @@
 #include "presets/fireworks.h"
 #include "presets/follow_leader.h"
 #include "presets/waterfall.h"
+#include "rules/saver_run.h"
 #include "scene/scene_state.h"
 #include "sim/standard_frame.h"
 
@@ -70,9 +71,14 @@ class MemorySettings final : public SettingsPort {
     outside.clear();
     return ReadSetting(key, fallback);
   }
+  bool Flush() override {
+    ++flushes;
+    return true;
+  }
   std::map<std::string, std::string> texts, outside;
   int writes = 0;
   int currentReads = 0;
+  int flushes = 0;
 };
 
 // A sprite sheet of three cells, each a 16 x 16 opaque square of its own
@@ -143,18 +149,6 @@ struct SceneFixture {
 
 // One tick of the saver's frame clock: the frame routine its preset picks,
 // none for a preset outside 0 to 4.
-inline void StepPreset(SceneState& s) {
-  s.ActivePreset = s.Preset == -1 ? 0 : s.Preset;
-  const double preset = s.ActivePreset;
-  if (preset == 0 || preset == 3) {
-    StepNormal(s);
-  } else if (preset == 1) {
-    StepFireworks(s);
-  } else if (preset == 2) {
-    StepFollowLeader(s);
-  } else if (preset == 4) {
-    StepWaterfall(s);
-  }
-}
+inline void StepPreset(SceneState& s) { FrameTick(s); }
 
 }  // namespace vantlume::test

@@ -1,0 +1,171 @@
+#include "rules/frm_config.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "base/rounding.h"
+#include "settings/readers.h"
+
+namespace vantlume {
+
+namespace {
+constexpr double kScrollStep = 5;
+
+// The options' values, in the order the opening matches them.
+constexpr std::pair<std::string_view, Control> kGravities[] = {
+    {"blackhole", Control::grav_black}, {"flock", Control::grav_flock}, {"strange", Control::grav_fract},
+    {"zero", Control::grav_none},       {"norm", Control::grav_norm}};
+constexpr std::pair<std::string_view, Control> kEdges[] = {
+    {"none", Control::edge_not}, {"warp", Control::edge_warp}, {"curve", Control::edge_curve},
+    {"bounce", Control::edge_bounce}};
+
+// A stored number as a control's whole-number value: the reading rule of
+// every reader, then held inside the control's range so the dialog never
+// opens with a control out of range (only "elements" reads below it).
+int ReadWhole(SettingsPort& store, std::string_view key, int fallback, int least, int greatest) {
+  return ToWholeInRange(ReadSettingNumber(store, key, fallback), least, greatest);
+}
+
+int ReadSlider(SettingsPort& store, std::string_view key, int fallback, Control slider) {
+  const SliderSteps& steps = PlaceOf(slider).Steps;
+  return ReadWhole(store, key, fallback, steps.Least, steps.Greatest);
+}
+
+// "speed" holds halves: 41 is written "20.5", 40 is written "20".
+std::string SpeedText(int position) {
+  std::string text = std::to_string(position / 2);
+  if (position % 2 != 0) text += ".5";
+  return text;
+}
+
+const char* StateText(bool checked) { return checked ? "1" : "0"; }
+}  // namespace
+
+frmConfig::frmConfig(SettingsPort& store, DialogView& view) : store_(store), view_(view) {}
+
+void frmConfig::Build() {
+  view_.SetChecked(Control::grav_flock, true);
+  view_.SetChecked(Control::edge_not, true);
+  view_.SetChecked(Control::kaleido, true);
+}
+
+void frmConfig::Open() {
+  CreditsOffset = 0;
+  ResetCredits();
+  view_.SetChecked(Control::adapt, ReadWhole(store_, "adaptive", 0, 0, 1) == 1);
+
+  // "strange" when nothing is stored: the mode the saver itself then runs.
+  ChosenGravity = store_.ReadSetting("gravity", "strange");
+  for (const auto& [value, option] : kGravities) {
+    if (ChosenGravity == value) {
+      view_.SetChecked(option, true);
+      break;
+    }
+  }
+
+  ChosenEdge = store_.ReadSetting("edge", "warp");
+  view_.SetEnabled(Control::bounce_strength, false);
+  for (const auto& [value, option] : kEdges) {
+    if (ChosenEdge == value) {
+      view_.SetChecked(option, true);
+      OnEdgeClicked(option);
+      break;
+    }
+  }
+
+  view_.SetValue(Control::grav_strength, ReadSlider(store_, "gravstrngth", 50, Control::grav_strength));
+  view_.SetValue(Control::bounce_strength, ReadSlider(store_, "bounce", 100, Control::bounce_strength));
+  view_.SetValue(Control::num_elements, ReadSlider(store_, "elements", 125, Control::num_elements));
+  view_.SetChecked(Control::kaleido, ReadWhole(store_, "kaleido", 1, 0, 1) == 1);
+  // Halves: the slider is at twice the stored speed.
+  const SliderSteps& speed = PlaceOf(Control::speed).Steps;
+  view_.SetValue(Control::speed, ToWholeInRange(ReadSettingNumber(store_, "speed", 20) * 2, speed.Least,
+                                                speed.Greatest));
+  view_.SetValue(Control::preset, ReadWhole(store_, "preset", 0, 0, int(kPresetEntries.size()) - 1));
+}
+
+void frmConfig::Click(Control control) {
+  if (closed_) return;
+  for (const auto& [value, option] : kGravities) {
+    if (control == option) ChosenGravity = value;
+  }
+  for (const auto& [value, option] : kEdges) {
+    if (control == option) OnEdgeClicked(option);
+  }
+  switch (control) {
+    case Control::Command1:
+      Save();
+      break;
+    case Control::Command2:
+      Leave(false);
+      break;
+    case Control::credits:
+      // A click while the strip scrolls neither restarts nor speeds it up.
+      if (!view_.CreditsClockRunning()) view_.StartCreditsClock();
+      break;
+    case Control::Picture2:
+      view_.OpenLink(Link::WebPage);
+      break;
+    case Control::Command3:
+      view_.OpenLink(Link::SupportMail);
+      break;
+    default:
+      break;
+  }
+}
+
+void frmConfig::Dismiss() {
+  if (!closed_) Leave(false);
+}
+
+void frmConfig::OnEdgeClicked(Control option) {
+  for (const auto& [value, edge] : kEdges) {
+    if (option == edge) ChosenEdge = value;
+  }
+  // A disabled slider keeps its position, and Save still writes it.
+  view_.SetEnabled(Control::bounce_strength, option == Control::edge_bounce);
+}
+
+void frmConfig::Save() {
+  const int presetIndex = std::max(view_.Value(Control::preset), 0);
+  store_.WriteSetting("gravity", ChosenGravity);
+  store_.WriteSetting("edge", ChosenEdge);
+  store_.WriteSetting("bounce", std::to_string(view_.Value(Control::bounce_strength)));
+  store_.WriteSetting("gravstrngth", std::to_string(view_.Value(Control::grav_strength)));
+  store_.WriteSetting("elements", std::to_string(view_.Value(Control::num_elements)));
+  store_.WriteSetting("adaptive", StateText(view_.IsChecked(Control::adapt)));
+  store_.WriteSetting("kaleido", StateText(view_.IsChecked(Control::kaleido)));
+  store_.WriteSetting("speed", SpeedText(view_.Value(Control::speed)));
+  store_.WriteSetting("preset", std::to_string(presetIndex));
+  store_.Flush();
+  Leave(true);
+}
+
+void frmConfig::Leave(bool saved) {
+  // Every way of closing stops the scroll, so no page opens afterwards.
+  view_.StopCreditsClock();
+  closed_ = true;
+  view_.Close(saved);
+}
+
+void frmConfig::ResetCredits() { PlaceCredits(0); }
+
+void frmConfig::PlaceCredits(double topTwips) {
+  creditsTop_ = topTwips;
+  view_.PlaceCredits(topTwips);
+}
+
+void frmConfig::CreditsTick() {
+  CreditsOffset += kScrollStep;
+  const double limit = PlaceOf(Control::credits).At.height - PlaceOf(Control::Picture1).At.height;
+  if (CreditsOffset >= limit) {
+    view_.StopCreditsClock();
+    ResetCredits();
+    view_.OpenLink(Link::Instructions);
+    return;
+  }
+  PlaceCredits(-CreditsOffset);
+}
+
+}  // namespace vantlume

@@ -1,0 +1,84 @@
+#pragma once
+// The configuration dialog's rules, the same on every platform: the opening
+// from the stored settings with the dialog's readers, ChosenGravity and
+// ChosenEdge, the Bounciness slider enabled only for bouncy edges, Save
+// writing the nine keys in order, Cancel writing nothing, and the credits
+// strip's scroll. A front-end makes the controls (kDialogControls) and binds
+// them through a DialogView.
+
+#include <string>
+
+#include "base/services.h"
+#include "rules/dialog_controls.h"
+
+namespace vantlume {
+
+// The dialog's three outside targets.
+enum class Link { WebPage, SupportMail, Instructions };
+
+// The controls as a front-end binds them.
+class DialogView {
+ public:
+  virtual ~DialogView() = default;
+  // Selects an option button (the others of its frame go off), or checks or
+  // clears a check box.
+  virtual void SetChecked(Control control, bool checked) = 0;
+  virtual bool IsChecked(Control control) const = 0;
+  virtual void SetEnabled(Control control, bool enabled) = 0;
+  // A slider's position, or the index of the list's chosen entry (-1: none).
+  virtual void SetValue(Control control, int value) = 0;
+  virtual int Value(Control control) const = 0;
+  // Puts the credits strip's top at this many twips in its viewport, shown.
+  virtual void PlaceCredits(double topTwips) = 0;
+  // The credits clock, ticking at the display's rate into CreditsTick.
+  virtual void StartCreditsClock() = 0;
+  virtual void StopCreditsClock() = 0;
+  virtual bool CreditsClockRunning() const = 0;
+  // Hands a target to the program that handles it; the result is not looked at.
+  virtual void OpenLink(Link target) = 0;
+  // The dialog goes, after Save (saved) or any other way out.
+  virtual void Close(bool saved) = 0;
+};
+
+class frmConfig {
+ public:
+  frmConfig(SettingsPort& store, DialogView& view);
+
+  // The state the window is built with: Flock and No effect selected,
+  // Kaleidoscope checked.
+  void Build();
+  // Reads the nine settings into the controls.
+  void Open();
+  // A click on an option, Save, Cancel, the credits strip, the banner or the
+  // support button; a click on anything else does nothing.
+  void Click(Control control);
+  // Any other way out (Escape, the window closed): as Cancel.
+  void Dismiss();
+  // A tick of the credits clock.
+  void CreditsTick();
+
+  // The texts Save writes to "gravity" and "edge"; they follow the options
+  // only through clicks and the matching at opening, so a stored text that
+  // matches no option is written back as it was.
+  std::string ChosenGravity;
+  std::string ChosenEdge;
+  // How far the credits strip has moved up, in twips.
+  double CreditsOffset = 0;
+  // The strip's top in its viewport, in twips, as last placed.
+  double CreditsTop() const { return creditsTop_; }
+  bool Closed() const { return closed_; }
+
+ private:
+  void OnEdgeClicked(Control option);
+  void Save();
+  void Leave(bool saved);
+  void ResetCredits();
+  void PlaceCredits(double topTwips);
+
+  SettingsPort& store_;
+  DialogView& view_;
+  double creditsTop_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace vantlume

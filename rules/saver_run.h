@@ -1,0 +1,140 @@
+#pragma once
+// The saver window's rules, the same on every platform: start-up in its
+// order with a bounded restart, the frame tick's dispatch on the preset, the
+// image tick, the mouse rule and the end. A front-end makes the windows, the
+// clocks and the pictures (SaverPort) and hands its events on to a SaverRun.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/services.h"
+#include "draw/surface.h"
+#include "scene/frame_rate.h"
+#include "scene/scene_state.h"
+
+namespace vantlume {
+
+// The presentation surface lies at (-7, -5) in the window: its first seven
+// columns and five rows are never seen.
+inline constexpr int kPicbackShiftX = 7;
+inline constexpr int kPicbackShiftY = 5;
+// The image clock picks a new sprite image this often.
+inline constexpr int kImageClockMillis = 65535;
+// Start-up is tried this often before the saver gives up.
+inline constexpr int kStartAttempts = 3;
+
+// A picture as loaded: 0x??RRGGBB pixels, row by row from the top.
+struct Picture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
+// The two pictures start-up loads: "background.png" and "sprites.png".
+enum class SaverPicture { Background, SpriteSheet };
+
+// What the saver draws on, in device pixels, and the dots per inch there.
+struct SaverView {
+  int Width = 0;
+  int Height = 0;
+  double DotsPerInch = 96;
+};
+
+enum class Pointer { OnePixel, SystemDefault };
+
+// What only the platform can do for the saver window. A call that cannot do
+// what it is asked throws std::runtime_error with a one-line reason; start-up
+// then tries again.
+class SaverPort {
+ public:
+  virtual ~SaverPort() = default;
+  // Shows the saver (full screen, or in the host's window) and gives its size.
+  virtual SaverView TakeView() = 0;
+  virtual Picture LoadPicture(SaverPicture which) = 0;
+  // Memory for a presentation surface of width x height that the display
+  // reads where it lies, so frames drawn there are shown without a copy;
+  // null when there is none. It stays until ForgetFrame.
+  virtual std::uint32_t* LendFrame(int width, int height);
+  // The presentation surface is about to go.
+  virtual void ForgetFrame();
+  // False while the display is not ready for another frame (none of the
+  // window is in view, or the last frame is not shown yet): the tick draws none.
+  virtual bool ReadyForFrame();
+  // A frame is about to draw on the presentation surface: whatever the
+  // display still reads there is taken first.
+  virtual void BeginFrame();
+  // Hands on these areas of the presentation surface, in its own pixels, and
+  // returns once the display has taken them: that time is the frame's.
+  virtual void Show(const Bitmap& frame, const std::vector<Rect16>& areas) = 0;
+  virtual void SetPointer(Pointer pointer);
+  // The frame clock, at the display's rate.
+  virtual void StartFrameClock() = 0;
+  virtual void StopFrameClock() = 0;
+  // The saver has ended with this status: the windows go, the program ends.
+  virtual void Ended(int status) = 0;
+  // A failure a person must act on, one line without its newline, said
+  // where that person looks: standard error unless the platform has better.
+  virtual void Report(const std::string& line);
+};
+
+// One tick of the frame clock: ActivePreset from Preset (-1 runs as 0), then
+// the frame routine it selects; none for a preset with no scene.
+void FrameTick(SceneState& s);
+
+class SaverRun final : private DisplayPort {
+ public:
+  // `hosted`: the saver draws in a host's window (a screen-saver host's, a
+  // preview), which ends it: the pointer is the host's.
+  SaverRun(SaverPort& port, SettingsPort& store, std::unique_ptr<TimeSource> clock,
+           std::string commandHead, bool hosted);
+
+  // Start-up, again after a failure, at most kStartAttempts times in all.
+  // False, with the reason reported once, when every attempt failed; what
+  // the attempts made is given back.
+  bool StartUp();
+  // Start-up again (a new view size, a lost screen); the saver ends with
+  // status 1 when it cannot.
+  void StartAgain();
+
+  void OnFrameTick();
+  void OnImageTick();
+  // The mouse rule, for a move to (x, y) in the view's device pixels.
+  void OnPointerMove(double x, double y);
+  // The host's view is now width x height: none ends the saver, another size
+  // starts it again. True when nothing changed.
+  bool FollowView(int width, int height);
+  // Stops the clocks, puts the settings on the disk and ends; once.
+  void End(int status);
+  bool HasEnded() const { return ended_; }
+
+  // Settings to read and write instead of the store's, for this run.
+  void ReadSettingsFrom(SettingsPort& settings) { scene_.Settings = &settings; }
+  // Writes the frame rate over the bottom-left corner of every frame.
+  void ShowFrameRate() { showFrameRate_ = true; }
+  bool Hosted() const { return hosted_; }
+
+  SceneState& Scene() { return scene_; }
+  const SceneState& Scene() const { return scene_; }
+
+ private:
+  void RunStartUp();
+  void ReleaseSurfaces();
+  // The end of every frame's presentation: what changed goes to the display.
+  void TakeFrame() override;
+
+  SaverPort& port_;
+  SettingsPort& store_;
+  SceneState scene_;
+  bool hosted_;
+  bool ended_ = false;
+  bool showFrameRate_ = false;
+  FrameRate frameRate_;
+  Rect16 frameRateBox_;  // where the last frame's rate went, if anywhere
+  std::chrono::steady_clock::time_point tickStarted_;  // of the frame being made
+  std::vector<Rect16> shown_;  // the areas handed on, reused every frame
+};
+
+}  // namespace vantlume

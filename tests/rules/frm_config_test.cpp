@@ -1,0 +1,455 @@
+// The configuration dialog's rules through a scripted view: the opening from
+// the stored settings, the options, Save and the ways out without it, and
+// the credits strip's scroll.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rules/frm_config.h"
+#include "scene_fixture.h"
+#include "settings/readers.h"
+
+namespace vantlume {
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+// The controls' states as a toolkit would keep them: selecting an option
+// clears the others of its frame.
+class ScriptedView final : public DialogView {
+ public:
+  void SetChecked(Control c, bool checked) override {
+    if (checked && PlaceOf(c).Kind == ControlKind::Option) {
+      for (const ControlPlace& other : kDialogControls) {
+        if (other.Kind == ControlKind::Option && other.Container == PlaceOf(c).Container) {
+          checked_[other.Id] = false;
+        }
+      }
+    }
+    checked_[c] = checked;
+  }
+  bool IsChecked(Control c) const override { return checked_.count(c) != 0 && checked_.at(c); }
+  void SetEnabled(Control c, bool enabled) override { disabled_[c] = !enabled; }
+  bool IsEnabled(Control c) const { return disabled_.count(c) == 0 || !disabled_.at(c); }
+  void SetValue(Control c, int value) override { values_[c] = value; }
+  int Value(Control c) const override { return values_.count(c) != 0 ? values_.at(c) : -1; }
+  void PlaceCredits(double top) override { creditsTops.push_back(top); }
+  void StartCreditsClock() override {
+    clockRunning = true;
+    ++clockStarts;
+  }
+  void StopCreditsClock() override { clockRunning = false; }
+  bool CreditsClockRunning() const override { return clockRunning; }
+  void OpenLink(Link target) override { opened.push_back(target); }
+  void Close(bool saved) override { closes.push_back(saved); }
+
+  // The option selected in a frame, or None.
+  Control SelectedIn(Control frame) const {
+    for (const ControlPlace& p : kDialogControls) {
+      if (p.Kind == ControlKind::Option && p.Container == frame && IsChecked(p.Id)) return p.Id;
+    }
+    return Control::None;
+  }
+
+  std::vector<double> creditsTops;
+  bool clockRunning = false;
+  int clockStarts = 0;
+  std::vector<Link> opened;
+  std::vector<bool> closes;
+
+ private:
+  std::map<Control, bool> checked_, disabled_;
+  std::map<Control, int> values_;
+};
+
+// Keeps the keys in the order they were written.
+class RecordingSettings final : public SettingsPort {
+ public:
+  std::string ReadSetting(std::string_view key, std::string_view fallback) override {
+    return inner.ReadSetting(key, fallback);
+  }
+  void WriteSetting(std::string_view key, std::string_view text) override {
+    written.emplace_back(key);
+    inner.WriteSetting(key, text);
+  }
+  bool Flush() override { return inner.Flush(); }
+  test::MemorySettings inner;
+  std::vector<std::string> written;
+};
+
+class Dialog : public ::testing::Test {
+ protected:
+  void Open(Values stored = {}) {
+    store.inner.texts = std::map<std::string, std::string>(stored.begin(), stored.end());
+    dialog.Build();
+    dialog.Open();
+  }
+  Values Saved() const { return Values(store.inner.texts.begin(), store.inner.texts.end()); }
+
+  RecordingSettings store;
+  ScriptedView view;
+  frmConfig dialog{store, view};
+};
+
+// ---------------------------------------------------------------------------
+// Opening
+
+TEST_F(Dialog, EmptyStoreOpensWithTheDialogDefaultsAndWritesNothing) {
+  Open();
+  EXPECT_EQ(view.SelectedIn(Control::Frame3), Control::grav_fract);
+  EXPECT_EQ(dialog.ChosenGravity, "strange");
+  EXPECT_EQ(view.SelectedIn(Control::Frame2), Control::edge_warp);
+  EXPECT_EQ(dialog.ChosenEdge, "warp");
+  EXPECT_FALSE(view.IsEnabled(Control::bounce_strength));
+  EXPECT_EQ(view.Value(Control::grav_strength), 50);
+  EXPECT_EQ(view.Value(Control::bounce_strength), 100);
+  EXPECT_EQ(view.Value(Control::num_elements), 125);
+  EXPECT_EQ(view.Value(Control::speed), 40);
+  EXPECT_TRUE(view.IsChecked(Control::kaleido));
+  EXPECT_FALSE(view.IsChecked(Control::adapt));
+  EXPECT_EQ(view.Value(Control::preset), 0);
+  EXPECT_EQ(dialog.CreditsOffset, 0);
+  EXPECT_EQ(view.creditsTops, std::vector<double>{0});
+  EXPECT_TRUE(store.written.empty());
+  EXPECT_TRUE(view.closes.empty());
+}
+
+struct ModeCase {
+  const char* key;
+  const char* stored;
+  Control selected;
+  bool bouncinessEnabled;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.key << "=" << c.stored; }
+
+class StoredMode : public Dialog, public ::testing::WithParamInterface<ModeCase> {};
+
+// A text that matches no option leaves the option the window is built with
+// (Flock, No effect) and stays the chosen text.
+TEST_P(StoredMode, SelectsItsOptionAndEnablesBouncinessOnlyForBounce) {
+  const ModeCase& c = GetParam();
+  Open({{c.key, c.stored}});
+  const bool gravity = std::string(c.key) == "gravity";
+  EXPECT_EQ(view.SelectedIn(gravity ? Control::Frame3 : Control::Frame2), c.selected);
+  EXPECT_EQ(gravity ? dialog.ChosenGravity : dialog.ChosenEdge, c.stored);
+  EXPECT_EQ(view.IsEnabled(Control::bounce_strength), c.bouncinessEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StoredMode,
+    ::testing::Values(ModeCase{"edge", "bounce", Control::edge_bounce, true},
+                      ModeCase{"edge", "none", Control::edge_not, false},
+                      ModeCase{"edge", "warp", Control::edge_warp, false},
+                      ModeCase{"edge", "curve", Control::edge_curve, false},
+                      ModeCase{"edge", "Bounce", Control::edge_not, false},
+                      ModeCase{"edge", "sideways", Control::edge_not, false},
+                      ModeCase{"gravity", "norm", Control::grav_norm, false},
+                      ModeCase{"gravity", "blackhole", Control::grav_black, false},
+                      ModeCase{"gravity", "flock", Control::grav_flock, false},
+                      ModeCase{"gravity", "strange", Control::grav_fract, false},
+                      ModeCase{"gravity", "zero", Control::grav_none, false},
+                      ModeCase{"gravity", "Norm", Control::grav_flock, false}));
+
+// Texts the system never writes, through both readers of the store: the
+// saver's LoadSettings and the dialog's opening. No number reads as each
+// reader's default; a number is rounded half to even to the key's steps and
+// held to the range the program writes, the same in both.
+struct StoredTextCase {
+  const char* key;
+  const char* text;
+  Control control;
+  int value;     // slider position, check state 0/1 or list index
+  double saver;  // the scene's field: Bounciness for "bounce", SpeedLimit for "speed"
+};
+
+void PrintTo(const StoredTextCase& c, std::ostream* os) { *os << c.key << "=" << c.text; }
+
+double SaverValue(const SceneState& s, std::string_view key) {
+  const std::pair<std::string_view, double> fields[] = {
+      {"gravstrngth", s.GravStrength}, {"bounce", s.Bounciness}, {"elements", s.ElementCount},
+      {"kaleido", s.KaleidoOn},        {"speed", s.SpeedLimit},  {"adaptive", s.AdaptiveOn},
+      {"preset", s.Preset}};
+  for (const auto& [name, value] : fields)
+    if (name == key) return value;
+  return -999;
+}
+
+class StoredText : public Dialog, public ::testing::WithParamInterface<StoredTextCase> {};
+
+TEST_P(StoredText, SaverAndDialogReadItAlike) {
+  const StoredTextCase& c = GetParam();
+  Open({{c.key, c.text}});
+  const ControlKind kind = PlaceOf(c.control).Kind;
+  const int shown = kind == ControlKind::CheckBox ? int(view.IsChecked(c.control)) : view.Value(c.control);
+  EXPECT_EQ(shown, c.value) << "dialog";
+  SceneState s;
+  s.Settings = &store;
+  LoadSettings(s);
+  EXPECT_DOUBLE_EQ(SaverValue(s, c.key), c.saver) << "saver";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StoredText,
+    ::testing::Values(StoredTextCase{"gravstrngth", "500", Control::grav_strength, 100, 100},
+                      StoredTextCase{"gravstrngth", "0", Control::grav_strength, 1, 1},
+                      StoredTextCase{"gravstrngth", "-7", Control::grav_strength, 1, 1},
+                      StoredTextCase{"gravstrngth", "strong", Control::grav_strength, 50, 50},
+                      StoredTextCase{"gravstrngth", "12.5", Control::grav_strength, 12, 12},
+                      StoredTextCase{"gravstrngth", " 13.5 ", Control::grav_strength, 14, 14},
+                      StoredTextCase{"bounce", "1e9", Control::bounce_strength, 100, 1},
+                      StoredTextCase{"bounce", "inf", Control::bounce_strength, 100, 1},
+                      StoredTextCase{"bounce", "35.5", Control::bounce_strength, 36, 0.36},
+                      StoredTextCase{"bounce", "0", Control::bounce_strength, 1, 0.01},
+                      // The scene runs with fewer than the slider's least.
+                      StoredTextCase{"elements", "3", Control::num_elements, 4, 3},
+                      StoredTextCase{"elements", "999", Control::num_elements, 200, 200},
+                      StoredTextCase{"elements", "77.5", Control::num_elements, 78, 78},
+                      StoredTextCase{"elements", "nan", Control::num_elements, 125, 80},
+                      StoredTextCase{"speed", "-3", Control::speed, 1, 0},
+                      StoredTextCase{"speed", "0", Control::speed, 1, 0},
+                      StoredTextCase{"speed", "75", Control::speed, 100, 50},
+                      StoredTextCase{"speed", "20,5", Control::speed, 40, 50},
+                      StoredTextCase{"speed", "20.25", Control::speed, 40, 20},
+                      StoredTextCase{"speed", "20.6", Control::speed, 41, 20},
+                      StoredTextCase{"speed", "20.75", Control::speed, 42, 21},
+                      StoredTextCase{"kaleido", "2", Control::kaleido, 1, 1},
+                      StoredTextCase{"kaleido", "0.6", Control::kaleido, 1, 1},
+                      StoredTextCase{"kaleido", "0.5", Control::kaleido, 0, 0},
+                      StoredTextCase{"kaleido", "-1", Control::kaleido, 0, 0},
+                      StoredTextCase{"kaleido", "yes", Control::kaleido, 1, 1},
+                      StoredTextCase{"adaptive", "2", Control::adapt, 1, 1},
+                      StoredTextCase{"adaptive", "0.6", Control::adapt, 1, 1},
+                      StoredTextCase{"adaptive", "0.4", Control::adapt, 0, 0},
+                      StoredTextCase{"preset", "2.6", Control::preset, 3, 3},
+                      // Preset numbers the list has no entry for: no frames, and -1
+                      // runs as 0.
+                      StoredTextCase{"preset", "9", Control::preset, 4, 9},
+                      StoredTextCase{"preset", "-1", Control::preset, 0, -1},
+                      StoredTextCase{"preset", "2.5", Control::preset, 2, 2},
+                      StoredTextCase{"preset", "", Control::preset, 0, 0}));
+
+// ---------------------------------------------------------------------------
+// Save
+
+TEST_F(Dialog, SaveWithoutChangesWritesAllNineKeysInOrderAndCloses) {
+  Open();
+  dialog.Click(Control::Command1);
+  EXPECT_EQ(store.written, (std::vector<std::string>{"gravity", "edge", "bounce", "gravstrngth", "elements",
+                                                     "adaptive", "kaleido", "speed", "preset"}));
+  EXPECT_EQ(Saved(), (Values{{"gravity", "strange"},
+                             {"edge", "warp"},
+                             {"bounce", "100"},
+                             {"gravstrngth", "50"},
+                             {"elements", "125"},
+                             {"adaptive", "0"},
+                             {"kaleido", "1"},
+                             {"speed", "20"},
+                             {"preset", "0"}}));
+  EXPECT_EQ(store.inner.flushes, 1);
+  EXPECT_EQ(view.closes, std::vector<bool>{true});
+  EXPECT_TRUE(dialog.Closed());
+}
+
+TEST_F(Dialog, SaveWritesStoredValuesBackAndClampedOnesInRange) {
+  Open({{"gravity", "zero"}, {"edge", "bounce"}, {"bounce", "35"}, {"gravstrngth", "500"}, {"elements", "77"},
+        {"adaptive", "1"}, {"kaleido", "0"}, {"speed", "12.5"}, {"preset", "3"}});
+  dialog.Click(Control::Command1);
+  EXPECT_EQ(Saved(), (Values{{"gravity", "zero"},
+                             {"edge", "bounce"},
+                             {"bounce", "35"},
+                             {"gravstrngth", "100"},
+                             {"elements", "77"},
+                             {"adaptive", "1"},
+                             {"kaleido", "0"},
+                             {"speed", "12.5"},
+                             {"preset", "3"}}));
+}
+
+TEST_F(Dialog, SpeedHalvesGoThroughTheSliderUnchanged) {
+  for (const auto& [stored, position] : std::vector<std::pair<std::string, int>>{
+           {"20.5", 41}, {"21.5", 43}, {"0.5", 1}, {"20", 40}, {"50", 100}}) {
+    SCOPED_TRACE(stored);
+    RecordingSettings s;
+    ScriptedView v;
+    frmConfig d(s, v);
+    s.inner.texts = {{"speed", stored}};
+    d.Build();
+    d.Open();
+    EXPECT_EQ(v.Value(Control::speed), position);
+    d.Click(Control::Command1);
+    EXPECT_EQ(s.inner.texts["speed"], stored);
+  }
+}
+
+TEST_F(Dialog, EachOptionClickedIsWhatSaveWrites) {
+  const std::pair<Control, std::pair<const char*, const char*>> options[] = {
+      {Control::grav_norm, {"gravity", "norm"}},    {Control::grav_black, {"gravity", "blackhole"}},
+      {Control::grav_flock, {"gravity", "flock"}},  {Control::grav_fract, {"gravity", "strange"}},
+      {Control::grav_none, {"gravity", "zero"}},    {Control::edge_curve, {"edge", "curve"}},
+      {Control::edge_warp, {"edge", "warp"}},       {Control::edge_not, {"edge", "none"}},
+      {Control::edge_bounce, {"edge", "bounce"}}};
+  for (const auto& [option, written] : options) {
+    SCOPED_TRACE(std::string(PlaceOf(option).Name));
+    RecordingSettings s;
+    ScriptedView v;
+    frmConfig d(s, v);
+    // From texts that match no option, so every click shows.
+    s.inner.texts = {{"gravity", "sideways"}, {"edge", "inward"}};
+    d.Build();
+    d.Open();
+    v.SetChecked(option, true);  // as the toolkit does before it reports the click
+    d.Click(option);
+    d.Click(Control::Command1);
+    EXPECT_EQ(s.inner.texts[written.first], written.second);
+  }
+}
+
+TEST_F(Dialog, UnknownModeTextsAreWrittenBackUnchangedWithoutAClick) {
+  Open({{"gravity", "Norm"}, {"edge", "sideways"}});
+  view.SetChecked(Control::kaleido, false);
+  dialog.Click(Control::kaleido);
+  dialog.Click(Control::Command1);
+  EXPECT_EQ(Saved()["gravity"], "Norm");
+  EXPECT_EQ(Saved()["edge"], "sideways");
+  EXPECT_EQ(Saved()["kaleido"], "0");
+}
+
+TEST_F(Dialog, BouncyThenFlypaperDisablesBouncinessAndSaveStillWritesIt) {
+  Open();
+  dialog.Click(Control::edge_bounce);
+  EXPECT_TRUE(view.IsEnabled(Control::bounce_strength));
+  view.SetValue(Control::bounce_strength, 35);
+  dialog.Click(Control::edge_warp);
+  EXPECT_FALSE(view.IsEnabled(Control::bounce_strength));
+  dialog.Click(Control::Command1);
+  EXPECT_EQ(Saved()["bounce"], "35");
+  EXPECT_EQ(Saved()["edge"], "warp");
+}
+
+TEST_F(Dialog, PresetWritesTheChosenIndexAndNoEntryAsZero) {
+  for (const auto& [chosen, written] : {std::pair{0, "0"}, std::pair{4, "4"}, std::pair{-1, "0"}}) {
+    SCOPED_TRACE(chosen);
+    RecordingSettings s;
+    ScriptedView v;
+    frmConfig d(s, v);
+    s.inner.texts = {{"preset", "3"}};
+    d.Build();
+    d.Open();
+    EXPECT_EQ(v.Value(Control::preset), 3);
+    v.SetValue(Control::preset, chosen);
+    d.Click(Control::Command1);
+    EXPECT_EQ(s.inner.texts["preset"], written);
+  }
+}
+
+TEST_F(Dialog, CancelAndEveryOtherWayOutWriteNothing) {
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "Cancel" : "another way out");
+    RecordingSettings s;
+    ScriptedView v;
+    frmConfig d(s, v);
+    s.inner.texts = {{"gravity", "blackhole"}, {"speed", "20.50"}, {"elements", "9999"}};
+    d.Build();
+    d.Open();
+    d.Click(Control::grav_norm);
+    d.Click(Control::edge_curve);
+    v.SetValue(Control::speed, 3);
+    if (cancel) {
+      d.Click(Control::Command2);
+    } else {
+      d.Dismiss();
+    }
+    EXPECT_TRUE(s.written.empty());
+    EXPECT_EQ(s.inner.flushes, 0);
+    EXPECT_EQ(v.closes, std::vector<bool>{false});
+    // Closed once: nothing after it counts.
+    d.Click(Control::Command1);
+    d.Dismiss();
+    EXPECT_TRUE(s.written.empty());
+    EXPECT_EQ(v.closes.size(), 1u);
+  }
+}
+
+TEST_F(Dialog, BannerAndSupportOpenTheirTargetsAndChangeNothingElse) {
+  Open({{"edge", "bounce"}});
+  dialog.Click(Control::Picture2);
+  dialog.Click(Control::Command3);
+  EXPECT_EQ(view.opened, (std::vector<Link>{Link::WebPage, Link::SupportMail}));
+  EXPECT_TRUE(view.closes.empty());
+  EXPECT_TRUE(store.written.empty());
+  EXPECT_EQ(view.SelectedIn(Control::Frame2), Control::edge_bounce);
+  EXPECT_TRUE(view.IsEnabled(Control::bounce_strength));
+}
+
+// ---------------------------------------------------------------------------
+// The credits strip
+
+class Credits : public Dialog {
+ protected:
+  void SetUp() override { Open(); }
+  // Ticks until the clock stops; the tops placed on the way, in twips.
+  std::vector<double> RunToTheEnd() {
+    view.creditsTops.clear();
+    for (int i = 0; view.clockRunning && i < 10000; ++i) dialog.CreditsTick();
+    return view.creditsTops;
+  }
+};
+
+TEST_F(Credits, FirstClickScrollsFiveTwipsATickThenOpensThePageOnce) {
+  EXPECT_FALSE(view.clockRunning);
+  dialog.Click(Control::credits);
+  ASSERT_TRUE(view.clockRunning);
+  const std::vector<double> tops = RunToTheEnd();
+  ASSERT_EQ(tops.size(), std::size_t((13080 - 855) / 5));
+  for (std::size_t i = 0; i + 1 < tops.size(); ++i) {
+    ASSERT_EQ(tops[i], -5.0 * double(i + 1)) << "tick " << i + 1;
+  }
+  // The last place shown, then back at the top with the page opened once.
+  EXPECT_EQ(tops[tops.size() - 2], -(13080 - 855 - 5));
+  EXPECT_EQ(tops.back(), 0);
+  EXPECT_EQ(dialog.CreditsTop(), 0);
+  EXPECT_EQ(view.opened, std::vector<Link>{Link::Instructions});
+  EXPECT_EQ(dialog.CreditsOffset, 13080 - 855);
+}
+
+TEST_F(Credits, SecondClickAfterAFinishedScrollOpensThePageAgainAfterOneTick) {
+  dialog.Click(Control::credits);
+  RunToTheEnd();
+  dialog.Click(Control::credits);
+  EXPECT_EQ(RunToTheEnd(), std::vector<double>{0});
+  EXPECT_EQ(view.opened, (std::vector<Link>{Link::Instructions, Link::Instructions}));
+}
+
+TEST_F(Credits, ClickWhileScrollingChangesNothing) {
+  dialog.Click(Control::credits);
+  for (int i = 0; i < 10; ++i) dialog.CreditsTick();
+  dialog.Click(Control::credits);
+  EXPECT_EQ(view.clockStarts, 1);
+  EXPECT_EQ(dialog.CreditsOffset, 50);
+  dialog.CreditsTick();
+  EXPECT_EQ(dialog.CreditsTop(), -55);
+  EXPECT_TRUE(view.opened.empty());
+}
+
+TEST_F(Credits, SaveOrCancelDuringAScrollStopsItWithoutThePage) {
+  for (const Control button : {Control::Command1, Control::Command2}) {
+    SCOPED_TRACE(std::string(PlaceOf(button).Name));
+    RecordingSettings s;
+    ScriptedView v;
+    frmConfig d(s, v);
+    d.Build();
+    d.Open();
+    d.Click(Control::credits);
+    for (int i = 0; i < 3; ++i) d.CreditsTick();
+    d.Click(button);
+    EXPECT_FALSE(v.clockRunning);
+    EXPECT_TRUE(v.opened.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vantlume

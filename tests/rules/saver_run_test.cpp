@@ -1,0 +1,340 @@
+// The saver window's rules through a scripted platform: start-up in its
+// order and its bounded restart, the frame tick's dispatch, the image tick,
+// the mouse rule and the end.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rules/saver_run.h"
+#include "scene_fixture.h"
+
+namespace vantlume {
+namespace {
+
+using test::FixedClock;
+using test::MemorySettings;
+using test::ScriptedRandom;
+
+// Records what the saver asks of its platform, as one word a call, and
+// answers with a view and pictures of its own.
+class ScriptedPort final : public SaverPort {
+ public:
+  SaverView TakeView() override {
+    calls.push_back("TakeView");
+    if (viewFails > 0) {
+      --viewFails;
+      throw std::runtime_error("no screen to show the saver on");
+    }
+    return view;
+  }
+  Picture LoadPicture(SaverPicture which) override {
+    calls.push_back(which == SaverPicture::Background ? "LoadBackground" : "LoadSheet");
+    if (which == SaverPicture::SpriteSheet && sheetFails > 0) {
+      --sheetFails;
+      throw std::runtime_error("cannot load the picture sprites.png");
+    }
+    if (which == SaverPicture::SpriteSheet) return {96, 32, test::TestSheet()};
+    return background;
+  }
+  std::uint32_t* LendFrame(int width, int height) override {
+    calls.push_back("LendFrame");
+    lent.assign(static_cast<std::size_t>(width) * height, 0);
+    return lent.data();
+  }
+  void ForgetFrame() override { calls.push_back("ForgetFrame"); }
+  bool ReadyForFrame() override { return ready; }
+  void BeginFrame() override { calls.push_back("BeginFrame"); }
+  void Show(const Bitmap&, const std::vector<Rect16>& areas) override {
+    calls.push_back("Show");
+    shown.push_back(areas);
+    // A slow display: its take-up is part of the frame's time.
+    if (displayClock != nullptr) displayClock->now += displaySeconds;
+  }
+  void SetPointer(Pointer p) override {
+    calls.push_back(p == Pointer::OnePixel ? "OnePixelPointer" : "DefaultPointer");
+  }
+  void StartFrameClock() override {
+    calls.push_back("StartClock");
+    clockRunning = true;
+  }
+  void StopFrameClock() override {
+    calls.push_back("StopClock");
+    clockRunning = false;
+  }
+  void Ended(int status) override { endings.push_back(status); }
+  void Report(const std::string& line) override { reports.push_back(line); }
+
+  SaverView view{40, 30, 120};
+  Picture background{4, 3, std::vector<std::uint32_t>(12, 0x123456)};
+  int viewFails = 0;
+  int sheetFails = 0;
+  bool ready = true;
+  FixedClock* displayClock = nullptr;
+  float displaySeconds = 0;
+  std::vector<std::uint32_t> lent;
+  std::vector<std::string> calls;
+  std::vector<std::vector<Rect16>> shown;
+  std::vector<int> endings;
+  std::vector<std::string> reports;
+  bool clockRunning = false;
+};
+
+struct RunFixture {
+  ScriptedPort port;
+  MemorySettings store;
+  FixedClock* clock = nullptr;
+  ScriptedRandom* random = nullptr;
+  std::unique_ptr<SaverRun> run;
+
+  explicit RunFixture(bool hosted = false, std::vector<double> draws = {}) {
+    auto c = std::make_unique<FixedClock>();
+    clock = c.get();
+    run = std::make_unique<SaverRun>(port, store, std::move(c), "/S", hosted);
+    auto r = std::make_unique<ScriptedRandom>(std::move(draws));
+    random = r.get();
+    run->Scene().Random = std::move(r);
+  }
+  SceneState& s() { return run->Scene(); }
+};
+
+TEST(SaverStartUp, TakesItsStepsInOrderAndShowsTheCleanBackground) {
+  RunFixture f(false, {0.7});
+  f.store.texts = {{"adaptive", "1"}, {"elements", "150"}, {"gravity", "flock"}};
+  f.clock->now = 3600.5f;
+  ASSERT_TRUE(f.run->StartUp());
+
+  EXPECT_EQ(f.port.calls, (std::vector<std::string>{"StopClock", "OnePixelPointer", "TakeView", "LoadBackground",
+                                                    "LendFrame", "LoadSheet", "Show", "StartClock"}));
+  // Settings read, the adaptive count starting at 4, the generator seeded
+  // with the negated time of day before the image is drawn.
+  EXPECT_EQ(f.s().GravityMode, "flock");
+  EXPECT_EQ(f.s().ElementCount, 4);
+  ASSERT_EQ(f.random->seeds.size(), 1u);
+  EXPECT_EQ(f.random->seeds[0], std::make_pair(-3600.5f, 0));
+  EXPECT_EQ(f.s().ImageIndex, 2);  // floor(3 x 0.7)
+  EXPECT_EQ(f.s().SceneReady, 0);
+  EXPECT_EQ(f.s().ViewWidth, 40);
+  EXPECT_EQ(f.s().ViewHeight, 30);
+  EXPECT_EQ(f.s().TwoInches, 240);
+
+  // The presentation surface lives in the lent memory: (W + 7) x (H + 5),
+  // the picture at its top-left corner over black, all of the view shown.
+  const Bitmap& screen = *f.s().Surfaces.Target(f.s().PicbackDC);
+  EXPECT_EQ(screen.Width, 47);
+  EXPECT_EQ(screen.Height, 35);
+  EXPECT_EQ(screen.Pixels.data(), f.port.lent.data());
+  for (int y = 0; y < 35; ++y) {
+    for (int x = 0; x < 47; ++x) {
+      const std::uint32_t want = x < 4 && y < 3 ? 0xFF123456u : kOpaqueBlack;
+      ASSERT_EQ(f.port.lent[static_cast<std::size_t>(y) * 47 + x], want) << x << "," << y;
+    }
+  }
+  ASSERT_EQ(f.port.shown.size(), 1u);
+  ASSERT_EQ(f.port.shown[0].size(), 1u);
+  const Rect16 all = f.port.shown[0][0];
+  EXPECT_EQ(std::vector<int>({all.Left, all.Top, all.Width, all.Height}), std::vector<int>({7, 5, 40, 30}));
+}
+
+TEST(SaverStartUp, HostedLeavesThePointerAloneAndStoredCountStandsWithoutAdaptive) {
+  RunFixture f(true);
+  f.store.texts = {{"adaptive", "0"}, {"elements", "150"}};
+  ASSERT_TRUE(f.run->StartUp());
+  EXPECT_EQ(std::count(f.port.calls.begin(), f.port.calls.end(), "OnePixelPointer"), 0);
+  EXPECT_EQ(f.s().ElementCount, 150);
+}
+
+TEST(SaverStartUp, AFailedAttemptIsTriedAgainWithinTheBound) {
+  struct Case {
+    const char* name;
+    int viewFails, sheetFails;
+    bool started;
+  };
+  for (const Case c : {Case{"view once", 1, 0, true}, Case{"sheet twice", 0, 2, true},
+                       Case{"sheet always", 0, 99, false}, Case{"view always", 99, 0, false}}) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    f.port.viewFails = c.viewFails;
+    f.port.sheetFails = c.sheetFails;
+    EXPECT_EQ(f.run->StartUp(), c.started);
+    const long attempts = std::count(f.port.calls.begin(), f.port.calls.end(), "TakeView");
+    EXPECT_EQ(attempts, c.started ? std::min(c.viewFails + c.sheetFails, 2) + 1 : kStartAttempts);
+    // Every attempt seeds anew.
+    EXPECT_EQ(f.random->seeds.size(), static_cast<std::size_t>(attempts));
+    if (c.started) {
+      EXPECT_TRUE(f.port.reports.empty());
+      EXPECT_TRUE(f.port.clockRunning);
+      continue;
+    }
+    const std::string cause = c.viewFails > 0 ? "no screen to show the saver on" : "cannot load the picture sprites.png";
+    EXPECT_EQ(f.port.reports, std::vector<std::string>{"vantlume: cannot start the saver after 3 attempts: " + cause});
+    EXPECT_FALSE(f.port.clockRunning);
+    // Nothing an attempt made is kept.
+    EXPECT_EQ(f.s().Surfaces.LiveContexts(), 0);
+    EXPECT_EQ(f.s().Surfaces.LiveBitmaps(), 0);
+  }
+}
+
+// The tick runs the routine the preset picks: the same scene stepped by hand
+// with that routine ends the same, to the last bit.
+TEST(SaverFrameTick, RunsTheRoutineThePresetPicks) {
+  struct Case {
+    const char* preset;
+    void (*routine)(SceneState&);
+    double active;
+  };
+  const Case cases[] = {{"0", StepNormal, 0},       {"-1", StepNormal, 0},       {"3", StepNormal, 3},
+                        {"1", StepFireworks, 1},    {"2", StepFollowLeader, 2},  {"4", StepWaterfall, 4},
+                        {"5", nullptr, 5},          {"9", nullptr, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    RunFixture ticked, byHand;
+    for (RunFixture* f : {&ticked, &byHand}) {
+      f->store.texts = {{"preset", c.preset}, {"elements", "30"}, {"gravity", "norm"}, {"kaleido", "1"}};
+      ASSERT_TRUE(f->run->StartUp());
+      f->port.shown.clear();
+    }
+    for (int frame = 0; frame < 5; ++frame) {
+      ticked.run->OnFrameTick();
+      if (c.routine != nullptr) c.routine(byHand.s());
+    }
+    EXPECT_EQ(ticked.s().ActivePreset, c.active);
+    EXPECT_EQ(ticked.s().PosX, byHand.s().PosX);
+    EXPECT_EQ(ticked.s().VelY, byHand.s().VelY);
+    EXPECT_EQ(ticked.s().ElementCount, byHand.s().ElementCount);
+    // A preset with no scene shows nothing: the clean background stays.
+    EXPECT_EQ(ticked.port.shown.size(), c.routine != nullptr ? 5u : 0u);
+  }
+}
+
+TEST(SaverFrameTick, NoFrameWhileTheDisplayIsNotReady) {
+  RunFixture f;
+  f.store.texts = {{"elements", "10"}, {"gravity", "zero"}};
+  ASSERT_TRUE(f.run->StartUp());
+  f.port.calls.clear();
+  f.port.ready = false;
+  f.run->OnFrameTick();
+  EXPECT_TRUE(f.port.calls.empty());
+  f.port.ready = true;
+  f.run->OnFrameTick();
+  EXPECT_EQ(f.port.calls, (std::vector<std::string>{"BeginFrame", "Show"}));
+}
+
+// The display's take-up is in the frame's time: a display slower than a
+// fast frame keeps the adaptive count from growing.
+TEST(SaverFrameTick, TheDisplaysTimeCountsInTheFrame) {
+  for (const float display : {0.0f, 0.025f}) {
+    SCOPED_TRACE(display);
+    RunFixture f;
+    f.store.texts = {{"adaptive", "1"}, {"gravity", "zero"}};
+    ASSERT_TRUE(f.run->StartUp());
+    f.port.displayClock = f.clock;
+    f.port.displaySeconds = display;
+    for (int i = 0; i < 10; ++i) f.run->OnFrameTick();
+    EXPECT_EQ(f.s().ElementCount, display == 0 ? 14 : 4);
+  }
+}
+
+TEST(SaverFrameTick, ARuleThatCannotGoOnStartsTheSaverAgainOrEndsIt) {
+  for (const bool startsAgain : {true, false}) {
+    SCOPED_TRACE(startsAgain);
+    RunFixture f;
+    ASSERT_TRUE(f.run->StartUp());
+    f.s().RestartRequested = true;
+    f.s().Preset = 9;  // no frame of its own
+    if (!startsAgain) f.port.viewFails = 99;
+    f.port.calls.clear();
+    f.run->OnFrameTick();
+    EXPECT_FALSE(f.s().RestartRequested);
+    EXPECT_EQ(std::count(f.port.calls.begin(), f.port.calls.end(), "TakeView"), startsAgain ? 1 : kStartAttempts);
+    EXPECT_EQ(f.port.endings, startsAgain ? std::vector<int>{} : std::vector<int>{1});
+    EXPECT_EQ(f.run->HasEnded(), !startsAgain);
+  }
+}
+
+TEST(SaverImageTick, DrawsTheImageAfresh) {
+  RunFixture f(false, {0.1, 0.5, 0.99, 0.34});
+  ASSERT_TRUE(f.run->StartUp());
+  EXPECT_EQ(f.s().ImageIndex, 0);
+  std::vector<int> images;
+  for (int i = 0; i < 3; ++i) {
+    f.run->OnImageTick();
+    images.push_back(f.s().ImageIndex);
+  }
+  EXPECT_EQ(images, (std::vector<int>{1, 2, 1}));
+}
+
+// Moves as (x, y) in the view's pixels; whether the last one ends the saver.
+struct MouseCase {
+  const char* name;
+  std::vector<std::pair<double, double>> moves;
+  bool ends;
+};
+
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
+
+class MouseRule : public ::testing::TestWithParam<MouseCase> {};
+
+TEST_P(MouseRule, TheSixthMoveToAnotherPlaceEndsTheSaver) {
+  for (const bool hosted : {false, true}) {
+    SCOPED_TRACE(hosted ? "hosted" : "full screen");
+    RunFixture f(hosted);
+    ASSERT_TRUE(f.run->StartUp());
+    f.port.calls.clear();
+    for (const auto& [x, y] : GetParam().moves) f.run->OnPointerMove(x, y);
+    const bool ends = GetParam().ends && !hosted;  // a host ends its saver itself
+    EXPECT_EQ(f.run->HasEnded(), ends);
+    if (!ends) {
+      EXPECT_TRUE(f.port.endings.empty());
+      EXPECT_EQ(f.store.flushes, 0);
+      continue;
+    }
+    // The pointer is the system's again, the clock stops, the settings
+    // reach the disk, and the program ends with status 0.
+    EXPECT_EQ(f.port.calls, (std::vector<std::string>{"DefaultPointer", "StopClock"}));
+    EXPECT_EQ(f.store.flushes, 1);
+    EXPECT_EQ(f.port.endings, std::vector<int>{0});
+    // Later events change nothing.
+    f.run->OnPointerMove(500, 500);
+    f.run->OnFrameTick();
+    f.run->End(0);
+    EXPECT_EQ(f.port.endings, std::vector<int>{0});
+    EXPECT_EQ(f.store.flushes, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MouseRule,
+    ::testing::Values(MouseCase{"five_anywhere", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}, false},
+                      MouseCase{"sixth_at_the_fifths_place", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {5, 5}}, false},
+                      MouseCase{"sixth_elsewhere", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {5, 6}}, true},
+                      MouseCase{"six_in_one_place_then_one_away",
+                                {{9, 9}, {9, 9}, {9, 9}, {9, 9}, {9, 9}, {9, 9}, {9.5, 9}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaverMouseRule, PositionsAreKeptInThePresentationSurfacesScale) {
+  RunFixture f;
+  ASSERT_TRUE(f.run->StartUp());
+  f.run->OnPointerMove(10, 20);
+  EXPECT_EQ(f.s().MouseMoves, 1);
+  EXPECT_EQ(f.s().LastMouseX, 17);
+  EXPECT_EQ(f.s().LastMouseY, 25);
+}
+
+TEST(SaverView, FollowsTheHostsWindow) {
+  RunFixture f(true);
+  ASSERT_TRUE(f.run->StartUp());
+  EXPECT_TRUE(f.run->FollowView(40, 30));
+  f.port.view = {60, 50, 96};
+  EXPECT_FALSE(f.run->FollowView(60, 50));
+  EXPECT_EQ(f.s().ViewWidth, 60);
+  EXPECT_FALSE(f.run->HasEnded());
+  // The window went: nothing left to draw on.
+  EXPECT_FALSE(f.run->FollowView(0, 0));
+  EXPECT_EQ(f.port.endings, std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace vantlume
