@@ -16,11 +16,12 @@
 #include <malloc.h>
 #endif
 
-#include "config/frm_config.h"
+#include "config/config_dialog.h"
 #include "idle/command.h"
 #include "qt/command_line.h"
-#include "saver/sprites_window.h"
 #include "qt/settings_store.h"
+#include "rules/switch.h"
+#include "saver/sprites_window.h"
 #include "settings/overlay.h"
 
 namespace {
@@ -66,6 +67,25 @@ void RunningMessages(QtMsgType type, const QMessageLogContext& context, const QS
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// The switch of the arguments left to the program. There is no preview on
+// Linux: "/P" ends whatever follows it.
+vantlume::SaverSwitch SwitchOf(const QStringList& arguments) {
+  vantlume::SaverSwitch what = vantlume::ReadSwitch(vantlume::CommandLine(arguments).toStdString());
+  if (what.What == vantlume::SaverSwitch::Mode::Preview) what.What = vantlume::SaverSwitch::Mode::End;
+  return what;
+}
+
+// The program's steps on Qt: the dialog over the loaded, still hidden saver
+// window, the saver, and the event loop.
+struct QtProgram final : vantlume::ProgramPort {
+  QtProgram(vantlume::SettingsStore& store, vantlume::Sprites& window) : store(store), window(window) {}
+  bool Configure(std::uintptr_t) override { return vantlume::ShowConfiguration(store, &window); }
+  bool StartSaver(std::uintptr_t) override { return window.StartUp(); }
+  int Run() override { return QApplication::exec(); }
+  vantlume::SettingsStore& store;
+  vantlume::Sprites& window;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,13 +109,12 @@ int main(int argc, char** argv) {
     std::fputs((early.WantsHelp ? vantlume::UsageText() : vantlume::VersionText()).c_str(), stdout);
     return 0;
   }
-  const QStringList options = vantlume::RestOf(early);
-  const QString firstHead = vantlume::CommandHead(vantlume::CommandLine(options));
-  if (firstHead == QLatin1String("/P")) return 0;
+  const vantlume::SaverSwitch first = SwitchOf(vantlume::RestOf(early));
+  if (first.What == vantlume::SaverSwitch::Mode::End) return 0;
   // The saver's windows have no frames. Asked whether it could draw them,
   // the wayland platform would load a GL stack (some 40 MB resident) to
   // find out; the dialog of "/C" keeps its frame.
-  if (firstHead != QLatin1String("/C") &&
+  if (first.What != vantlume::SaverSwitch::Mode::Configure &&
       !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) {
     qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
   }
@@ -122,8 +141,8 @@ int main(int argc, char** argv) {
   // The mode switch and the host options are what the table leaves.
   const vantlume::CommandOptions given = vantlume::ReadOptions(arguments);
   arguments = vantlume::RestOf(given);
-  const QString head = vantlume::CommandHead(vantlume::CommandLine(arguments));
-  if (head == QLatin1String("/P")) return 0;
+  vantlume::SaverSwitch what = SwitchOf(arguments);
+  if (what.What == vantlume::SaverSwitch::Mode::End) return 0;
 
   QSocketNotifier signalNotifier(signalFd, QSocketNotifier::Read);
   QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [signalFd] {
@@ -135,11 +154,12 @@ int main(int argc, char** argv) {
   // A screen-saver host names the window to draw into; the mode switch
   // plays no part then.
   const auto host = vantlume::HostRequestFrom(arguments, qgetenv("XSCREENSAVER_WINDOW"));
+  if (host) what = {};
 
   // "/C" ignores the options: the dialog, and the saver after Save, go by
   // the store. Otherwise options stand in for stored settings for this run,
   // and then nothing is written to the store.
-  const bool configuring = !host && head == QLatin1String("/C");
+  const bool configuring = what.What == vantlume::SaverSwitch::Mode::Configure;
   if (!configuring) {
     for (const std::string& complaint : given.Complaints) {
       std::fprintf(stderr, "vantlume: %s\n", complaint.c_str());
@@ -150,14 +170,9 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(RunningMessages);
   std::optional<vantlume::SettingsOverlay> overlay;
   if (!configuring && !given.Settings.empty()) overlay.emplace(store, given.Settings);
-  vantlume::Sprites window(store, head, host);
+  vantlume::Sprites window(store, vantlume::CommandHead(vantlume::CommandLine(arguments).toStdString()), host);
   if (overlay) window.ReadSettingsFrom(*overlay);
   if (!configuring && given.ShowFrameRate) window.ShowFrameRate();
-  // "/C": the dialog over the loaded, still hidden saver window. Save lets the
-  // saver run with what it wrote; every other way out ends here, writing nothing.
-  if (configuring && !vantlume::ShowConfiguration(store, &window)) {
-    return 0;
-  }
-  if (!window.StartUp()) return 1;
-  return QApplication::exec();
+  QtProgram program(store, window);
+  return vantlume::RunSwitch(what, program);
 }

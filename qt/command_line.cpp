@@ -7,8 +7,6 @@
 
 namespace vantlume {
 
-QString CommandHead(const QString& commandLine) { return commandLine.left(2).toUpper(); }
-
 QString CommandLine(const QStringList& argumentsAfterName) {
   return argumentsAfterName.join(QLatin1Char(' '));
 }

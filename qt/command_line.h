@@ -9,9 +9,6 @@
 
 namespace vantlume {
 
-// The mode switch: the first two characters of the command line, upper-cased.
-QString CommandHead(const QString& commandLine);
-
 // The command line as the program sees it: the arguments after its name,
 // joined by blanks.
 QString CommandLine(const QStringList& argumentsAfterName);

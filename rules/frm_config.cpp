@@ -42,7 +42,15 @@ std::string SpeedText(int position) {
 const char* StateText(bool checked) { return checked ? "1" : "0"; }
 }  // namespace
 
-frmConfig::frmConfig(SettingsPort& store, DialogView& view) : store_(store), view_(view) {}
+frmConfig::frmConfig(SettingsPort& store, DialogView& view, CreditsClock& clock)
+    : store_(store), view_(view), clock_(clock) {
+  clock_.OnTick([this] { CreditsTick(); });
+}
+
+frmConfig::~frmConfig() {
+  clock_.Stop();
+  clock_.OnTick(nullptr);
+}
 
 void frmConfig::Build() {
   view_.SetChecked(Control::grav_flock, true);
@@ -102,7 +110,7 @@ void frmConfig::Click(Control control) {
       break;
     case Control::credits:
       // A click while the strip scrolls neither restarts nor speeds it up.
-      if (!view_.CreditsClockRunning()) view_.StartCreditsClock();
+      if (!clock_.IsRunning()) clock_.Start();
       break;
     case Control::Picture2:
       view_.OpenLink(Link::WebPage);
@@ -144,7 +152,7 @@ void frmConfig::Save() {
 
 void frmConfig::Leave(bool saved) {
   // Every way of closing stops the scroll, so no page opens afterwards.
-  view_.StopCreditsClock();
+  clock_.Stop();
   closed_ = true;
   view_.Close(saved);
 }
@@ -160,7 +168,7 @@ void frmConfig::CreditsTick() {
   CreditsOffset += kScrollStep;
   const double limit = PlaceOf(Control::credits).At.height - PlaceOf(Control::Picture1).At.height;
   if (CreditsOffset >= limit) {
-    view_.StopCreditsClock();
+    clock_.Stop();
     ResetCredits();
     view_.OpenLink(Link::Instructions);
     return;

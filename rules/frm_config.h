@@ -6,12 +6,33 @@
 // strip's scroll. A front-end makes the controls (kDialogControls) and binds
 // them through a DialogView.
 
+#include <functional>
 #include <string>
 
 #include "base/services.h"
 #include "rules/dialog_controls.h"
 
 namespace vantlume {
+
+// The clock that scrolls the credits strip: once started it ticks at the
+// display's rate until stopped. A front-end gives its own; tests drive one
+// by hand.
+class CreditsClock {
+ public:
+  virtual ~CreditsClock() = default;
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+  virtual bool IsRunning() const = 0;
+  void OnTick(std::function<void()> handler) { handler_ = std::move(handler); }
+
+ protected:
+  void Tick() {
+    if (handler_) handler_();
+  }
+
+ private:
+  std::function<void()> handler_;
+};
 
 // The dialog's three outside targets.
 enum class Link { WebPage, SupportMail, Instructions };
@@ -30,10 +51,6 @@ class DialogView {
   virtual int Value(Control control) const = 0;
   // Puts the credits strip's top at this many twips in its viewport, shown.
   virtual void PlaceCredits(double topTwips) = 0;
-  // The credits clock, ticking at the display's rate into CreditsTick.
-  virtual void StartCreditsClock() = 0;
-  virtual void StopCreditsClock() = 0;
-  virtual bool CreditsClockRunning() const = 0;
   // Hands a target to the program that handles it; the result is not looked at.
   virtual void OpenLink(Link target) = 0;
   // The dialog goes, after Save (saved) or any other way out.
@@ -42,7 +59,11 @@ class DialogView {
 
 class frmConfig {
  public:
-  frmConfig(SettingsPort& store, DialogView& view);
+  // The clock's ticks come to CreditsTick.
+  frmConfig(SettingsPort& store, DialogView& view, CreditsClock& clock);
+  ~frmConfig();
+  frmConfig(const frmConfig&) = delete;
+  frmConfig& operator=(const frmConfig&) = delete;
 
   // The state the window is built with: Flock and No effect selected,
   // Kaleidoscope checked.
@@ -77,6 +98,7 @@ class frmConfig {
 
   SettingsPort& store_;
   DialogView& view_;
+  CreditsClock& clock_;
   double creditsTop_ = 0;
   bool closed_ = false;
 };

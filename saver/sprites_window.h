@@ -1,11 +1,11 @@
 #pragma once
-// The saver window: start-up, the two clocks, presentation and the mouse rule.
+// The saver window on Qt: the windows, the clocks, the pictures and the
+// presentation a SaverRun asks for, and the events it is handed.
 
 #include <QCursor>
 #include <QTimer>
 #include <QWidget>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,31 +13,30 @@
 #include "present/presenter.h"
 #include "qt/frame_clock.h"
 #include "qt/settings_store.h"
+#include "rules/saver_run.h"
 #include "saver/black_screen.h"
-#include "scene/frame_rate.h"
-#include "scene/scene_state.h"
 
 namespace vantlume {
 
-class Sprites final : public QWidget, private DisplayPort {
+class Sprites final : public QWidget, private SaverPort {
   Q_OBJECT
 
  public:
   // With a host request the saver runs as a module: it draws into the
   // host's window, shows no window of its own and leaves the pointer alone.
-  Sprites(SettingsStore& store, QString commandHead,
+  Sprites(SettingsStore& store, const std::string& commandHead,
           std::optional<HostRequest> host = std::nullopt);
 
   // Runs start-up, again after a failure, at most three attempts in all.
   // False (with one line on stderr) when every attempt failed.
-  bool StartUp();
+  bool StartUp() { return run_.StartUp(); }
 
-  const SceneState& Scene() const { return scene_; }
+  const SceneState& Scene() const { return run_.Scene(); }
   // Settings to read (and write) instead of the store's; the store is still
   // flushed at the end.
-  void ReadSettingsFrom(SettingsPort& settings) { scene_.Settings = &settings; }
+  void ReadSettingsFrom(SettingsPort& settings) { run_.ReadSettingsFrom(settings); }
   // Writes the frame rate over the bottom-left corner of every frame.
-  void ShowFrameRate() { showFrameRate_ = true; }
+  void ShowFrameRate() { run_.ShowFrameRate(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -49,16 +48,22 @@ class Sprites final : public QWidget, private DisplayPort {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void RunStartUp();
-  // Sizes the scene to the screen (or the host's window) in device pixels.
-  void TakeView();
-  // Puts what the last presentation changed on the screen.
-  void ShowPresented();
-  // The end of every frame's presentation: the display has it on return.
-  void TakeFrame() override;
-  // The mouse rule, for a move at (x, y) in the window's own coordinates.
+  // What the run asks of the platform.
+  SaverView TakeView() override;
+  Picture LoadPicture(SaverPicture which) override;
+  std::uint32_t* LendFrame(int width, int height) override;
+  void ForgetFrame() override;
+  bool ReadyForFrame() override;
+  void BeginFrame() override;
+  void Show(const Bitmap& frame, const std::vector<Rect16>& areas) override;
+  void SetPointer(Pointer pointer) override;
+  void StartFrameClock() override;
+  void StopFrameClock() override;
+  void Ended(int status) override;
+
+  // The pointer moved to `position` in the window's own coordinates.
   void OnPointerMove(QPointF position);
-  // The pointer entered one of the windows at (x, y) in this one's coordinates.
+  // The pointer entered one of the windows at `position` in this one's coordinates.
   void OnPointerEnter(QPointF position);
   void FollowHostSize();
   // A black window on every screen but the scene's, and none on screens
@@ -69,18 +74,12 @@ class Sprites final : public QWidget, private DisplayPort {
   void OnScreensChanged(QScreen* removed);
   // Start-up again once the event at hand is handled, once however often asked.
   void StartAgainSoon();
-  void ReleaseSurfaces();
-  void OnFrameTick();
-  void OnImageTick();
-  void End(int status);
 
-  SceneState scene_;
-  SettingsStore& store_;
+  SaverRun run_;
   FrameClock frameClock_;  // the frame clock
   QTimer imageClock_;      // picks a new sprite image now and then
   QCursor onePixelPointer_;
   double pixelRatio_ = 1;  // device pixels per window unit
-  bool ended_ = false;
   bool enteringMoves_ = false;  // a pointer entering a window may be a move
   bool pointerFound_ = false;   // the pointer has entered one of the windows
   std::optional<HostRequest> hostRequest_;
@@ -91,10 +90,6 @@ class Sprites final : public QWidget, private DisplayPort {
   bool startAgainDue_ = false;
   std::vector<std::unique_ptr<BlackScreen>> blackScreens_;
   std::vector<QRect> presentedAreas_;  // in the window, reused every frame
-  bool showFrameRate_ = false;
-  FrameRate frameRate_;
-  Rect16 frameRateBox_;  // where the last frame's display went, if anywhere
-  std::chrono::steady_clock::time_point tickStarted_;  // of the frame being made
 };
 
 }  // namespace vantlume

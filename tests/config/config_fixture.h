@@ -14,55 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "config/frm_config.h"
+#include "config/config_dialog.h"
+#include "manual_clock.h"
 #include "qt/settings_store.h"
 
 namespace vantlume {
-
-// Ticks only when the test says so.
-class ManualClock final : public CreditsClock {
- public:
-  void Start() override {
-    running_ = true;
-    ++starts;
-  }
-  void Stop() override { running_ = false; }
-  bool IsRunning() const override { return running_; }
-  // One tick as the display would deliver it; false (and nothing) when stopped.
-  bool Fire() {
-    if (!running_) return false;
-    Tick();
-    return true;
-  }
-  int starts = 0;
-
- private:
-  bool running_ = false;
-};
-
-// Passes every write on to the real store and remembers the keys in order.
-class RecordingPort final : public SettingsPort {
- public:
-  explicit RecordingPort(SettingsPort& inner) : inner_(inner) {}
-  std::string ReadSetting(std::string_view key, std::string_view fallback) override {
-    return inner_.ReadSetting(key, fallback);
-  }
-  void WriteSetting(std::string_view key, std::string_view text) override {
-    written.emplace_back(key);
-    inner_.WriteSetting(key, text);
-  }
-  std::vector<std::string> written;
-
- private:
-  SettingsPort& inner_;
-};
 
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override { QFile::remove(IniPath()); }
   void TearDown() override {
     dialog.reset();
-    port.reset();
     store.reset();
   }
 
@@ -102,19 +64,19 @@ class DialogTest : public ::testing::Test {
   void Open(QStringList instructions = {}) {
     TearDown();
     store = std::make_unique<SettingsStore>();
-    port = std::make_unique<RecordingPort>(*store);
-    auto manual = std::make_unique<ManualClock>();
+    auto manual = std::make_unique<test::ManualClock>();
     clock = manual.get();
     ConfigServices services{std::move(manual), [this](const QUrl& url) { opened.push_back(url); },
                             std::move(instructions)};
-    dialog = std::make_unique<frmConfig>(*port, nullptr, std::move(services));
+    dialog = std::make_unique<ConfigDialog>(*store, nullptr, std::move(services));
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   }
 
-  template <class T>
-  T* Child(const char* name) {
-    T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
+  template <class T = QWidget>
+  T* Child(Control control) {
+    const std::string_view name = PlaceOf(control).Name;
+    T* widget = dialog->findChild<T*>(QString::fromLatin1(name.data(), qsizetype(name.size())));
     EXPECT_NE(widget, nullptr) << "no control " << name;
     return widget;
   }
@@ -128,16 +90,9 @@ class DialogTest : public ::testing::Test {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
   }
 
-  // Save, then the file on the disk as the program leaves it.
-  void SaveAndFlush() {
-    Click(Child<QWidget>("Command1"));
-    store->Flush();
-  }
-
   std::unique_ptr<SettingsStore> store;
-  std::unique_ptr<RecordingPort> port;
-  std::unique_ptr<frmConfig> dialog;
-  ManualClock* clock = nullptr;
+  std::unique_ptr<ConfigDialog> dialog;
+  test::ManualClock* clock = nullptr;
   std::vector<QUrl> opened;
 };
 

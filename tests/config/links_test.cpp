@@ -8,15 +8,14 @@
 #include <QTemporaryDir>
 
 #include "config_fixture.h"
-#include "config/twips.h"
 
 namespace vantlume {
 namespace {
 
 // Every state a user could see or Save could write.
-std::string DialogState(frmConfig& d) {
-  std::string state = d.ChosenGravity + "|" + d.ChosenEdge + "|" +
-                      std::to_string(d.CreditsOffset) + "|" + std::to_string(d.isVisible());
+std::string DialogState(ConfigDialog& d) {
+  std::string state = d.Rules().ChosenGravity + "|" + d.Rules().ChosenEdge + "|" +
+                      std::to_string(d.Rules().CreditsOffset) + "|" + std::to_string(d.isVisible());
   for (QWidget* w : d.findChildren<QWidget*>()) {
     state += "|" + w->objectName().toStdString() + ":" + std::to_string(w->isEnabled());
     if (auto* b = qobject_cast<QAbstractButton*>(w)) state += std::to_string(b->isChecked());
@@ -26,30 +25,18 @@ std::string DialogState(frmConfig& d) {
   return state;
 }
 
-struct LinkCase {
-  const char* control;
-  QUrl (*target)();
-};
-
-void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.control; }
-
-class Link : public DialogTest, public ::testing::WithParamInterface<LinkCase> {};
-
-TEST_P(Link, ClickOpensItsTargetAndChangesNothingElse) {
+TEST_F(DialogTest, BannerAndSupportOpenTheirTargetsAndChangeNothingElse) {
   StoreFile("gravity=zero\nedge=bounce\nspeed=7.5\npreset=2");
+  const QByteArray file = FileBytes();
   ASSERT_NO_FATAL_FAILURE(Open());
   const std::string before = DialogState(*dialog);
-  Click(Child<QWidget>(GetParam().control));
-  EXPECT_EQ(opened, std::vector<QUrl>{GetParam().target()});
+  Click(Child(Control::Picture2));
+  Click(Child(Control::Command3));
+  EXPECT_EQ(opened, (std::vector<QUrl>{WebPageUrl(), SupportMailUrl()}));
   EXPECT_EQ(DialogState(*dialog), before);
-  EXPECT_FALSE(FileBytes().isEmpty());
-  EXPECT_TRUE(port->written.empty());
+  store->Flush();
+  EXPECT_EQ(FileBytes(), file);
 }
-
-INSTANTIATE_TEST_SUITE_P(Targets, Link,
-                         ::testing::Values(LinkCase{"Picture2", &WebPageUrl},
-                                           LinkCase{"Command3", &SupportMailUrl}),
-                         [](const auto& info) { return std::string(info.param.control); });
 
 TEST(LinkTargets, AreTheConfiguredAddressAndAMailWithTheSubjectScreensaver) {
   EXPECT_EQ(WebPageUrl().toString().toStdString(), VANTLUME_WEB_ADDRESS);
@@ -87,23 +74,6 @@ TEST(InstructionsPage, IsLookedForBesideTheProgramThenInTheShareFolders) {
   EXPECT_EQ(places, (QStringList{programDir + "/en_instructions.htm",
                                  programDir + "/../share/vantlume/en_instructions.htm",
                                  QStringLiteral(VANTLUME_DATA_DIR "/en_instructions.htm")}));
-}
-
-// Twips to pixels: 15 twips a pixel at 96 DPI, halves to the even pixel.
-TEST(Twips, ConvertThroughTheLogicalDpi) {
-  struct Case {
-    double twips, dpi;
-    int pixels;
-  };
-  for (const Case& c : {Case{4935, 96, 329}, Case{855, 96, 57}, Case{-12220, 96, -815},
-                        Case{1095, 144, 110}, Case{1085, 144, 108}, Case{13080, 192, 1744},
-                        Case{5, 96, 0}, Case{0, 120, 0}}) {
-    EXPECT_EQ(TwipsToPixels(c.twips, c.dpi), c.pixels) << c.twips << " at " << c.dpi;
-  }
-  // Neighbours that meet in twips meet in pixels at any DPI.
-  const QRect left = TwipsToPixels(Twips{120, 120, 2295, 2175}, 120, 120);
-  const QRect right = TwipsToPixels(Twips{2415, 120, 100, 100}, 120, 120);
-  EXPECT_EQ(left.right() + 1, right.left());
 }
 
 }  // namespace

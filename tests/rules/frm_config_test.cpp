@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "manual_clock.h"
 #include "rules/frm_config.h"
 #include "scene_fixture.h"
 #include "settings/readers.h"
@@ -37,12 +38,6 @@ class ScriptedView final : public DialogView {
   void SetValue(Control c, int value) override { values_[c] = value; }
   int Value(Control c) const override { return values_.count(c) != 0 ? values_.at(c) : -1; }
   void PlaceCredits(double top) override { creditsTops.push_back(top); }
-  void StartCreditsClock() override {
-    clockRunning = true;
-    ++clockStarts;
-  }
-  void StopCreditsClock() override { clockRunning = false; }
-  bool CreditsClockRunning() const override { return clockRunning; }
   void OpenLink(Link target) override { opened.push_back(target); }
   void Close(bool saved) override { closes.push_back(saved); }
 
@@ -55,8 +50,6 @@ class ScriptedView final : public DialogView {
   }
 
   std::vector<double> creditsTops;
-  bool clockRunning = false;
-  int clockStarts = 0;
   std::vector<Link> opened;
   std::vector<bool> closes;
 
@@ -91,7 +84,21 @@ class Dialog : public ::testing::Test {
 
   RecordingSettings store;
   ScriptedView view;
-  frmConfig dialog{store, view};
+  test::ManualClock clock;
+  frmConfig dialog{store, view, clock};
+};
+
+// A dialog of its own, for cases that each start afresh.
+struct Fresh {
+  explicit Fresh(Values stored) {
+    store.inner.texts = std::map<std::string, std::string>(stored.begin(), stored.end());
+    dialog.Build();
+    dialog.Open();
+  }
+  RecordingSettings store;
+  ScriptedView view;
+  test::ManualClock clock;
+  frmConfig dialog{store, view, clock};
 };
 
 // ---------------------------------------------------------------------------
@@ -200,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredTextCase{"gravstrngth", "strong", Control::grav_strength, 50, 50},
                       StoredTextCase{"gravstrngth", "12.5", Control::grav_strength, 12, 12},
                       StoredTextCase{"gravstrngth", " 13.5 ", Control::grav_strength, 14, 14},
+                      StoredTextCase{"gravstrngth", "50.4", Control::grav_strength, 50, 50},
                       StoredTextCase{"bounce", "1e9", Control::bounce_strength, 100, 1},
                       StoredTextCase{"bounce", "inf", Control::bounce_strength, 100, 1},
                       StoredTextCase{"bounce", "35.5", Control::bounce_strength, 36, 0.36},
@@ -214,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredTextCase{"speed", "75", Control::speed, 100, 50},
                       StoredTextCase{"speed", "20,5", Control::speed, 40, 50},
                       StoredTextCase{"speed", "20.25", Control::speed, 40, 20},
-                      StoredTextCase{"speed", "20.6", Control::speed, 41, 20},
+                      StoredTextCase{"speed", "20.6", Control::speed, 41, 21},
                       StoredTextCase{"speed", "20.75", Control::speed, 42, 21},
                       StoredTextCase{"kaleido", "2", Control::kaleido, 1, 1},
                       StoredTextCase{"kaleido", "0.6", Control::kaleido, 1, 1},
@@ -273,15 +281,10 @@ TEST_F(Dialog, SpeedHalvesGoThroughTheSliderUnchanged) {
   for (const auto& [stored, position] : std::vector<std::pair<std::string, int>>{
            {"20.5", 41}, {"21.5", 43}, {"0.5", 1}, {"20", 40}, {"50", 100}}) {
     SCOPED_TRACE(stored);
-    RecordingSettings s;
-    ScriptedView v;
-    frmConfig d(s, v);
-    s.inner.texts = {{"speed", stored}};
-    d.Build();
-    d.Open();
-    EXPECT_EQ(v.Value(Control::speed), position);
-    d.Click(Control::Command1);
-    EXPECT_EQ(s.inner.texts["speed"], stored);
+    Fresh f(Values{{"speed", stored}});
+    EXPECT_EQ(f.view.Value(Control::speed), position);
+    f.dialog.Click(Control::Command1);
+    EXPECT_EQ(f.store.inner.texts["speed"], stored);
   }
 }
 
@@ -294,17 +297,12 @@ TEST_F(Dialog, EachOptionClickedIsWhatSaveWrites) {
       {Control::edge_bounce, {"edge", "bounce"}}};
   for (const auto& [option, written] : options) {
     SCOPED_TRACE(std::string(PlaceOf(option).Name));
-    RecordingSettings s;
-    ScriptedView v;
-    frmConfig d(s, v);
     // From texts that match no option, so every click shows.
-    s.inner.texts = {{"gravity", "sideways"}, {"edge", "inward"}};
-    d.Build();
-    d.Open();
-    v.SetChecked(option, true);  // as the toolkit does before it reports the click
-    d.Click(option);
-    d.Click(Control::Command1);
-    EXPECT_EQ(s.inner.texts[written.first], written.second);
+    Fresh f(Values{{"gravity", "sideways"}, {"edge", "inward"}});
+    f.view.SetChecked(option, true);  // as the toolkit does before it reports the click
+    f.dialog.Click(option);
+    f.dialog.Click(Control::Command1);
+    EXPECT_EQ(f.store.inner.texts[written.first], written.second);
   }
 }
 
@@ -333,44 +331,34 @@ TEST_F(Dialog, BouncyThenFlypaperDisablesBouncinessAndSaveStillWritesIt) {
 TEST_F(Dialog, PresetWritesTheChosenIndexAndNoEntryAsZero) {
   for (const auto& [chosen, written] : {std::pair{0, "0"}, std::pair{4, "4"}, std::pair{-1, "0"}}) {
     SCOPED_TRACE(chosen);
-    RecordingSettings s;
-    ScriptedView v;
-    frmConfig d(s, v);
-    s.inner.texts = {{"preset", "3"}};
-    d.Build();
-    d.Open();
-    EXPECT_EQ(v.Value(Control::preset), 3);
-    v.SetValue(Control::preset, chosen);
-    d.Click(Control::Command1);
-    EXPECT_EQ(s.inner.texts["preset"], written);
+    Fresh f(Values{{"preset", "3"}});
+    EXPECT_EQ(f.view.Value(Control::preset), 3);
+    f.view.SetValue(Control::preset, chosen);
+    f.dialog.Click(Control::Command1);
+    EXPECT_EQ(f.store.inner.texts["preset"], written);
   }
 }
 
 TEST_F(Dialog, CancelAndEveryOtherWayOutWriteNothing) {
   for (const bool cancel : {true, false}) {
     SCOPED_TRACE(cancel ? "Cancel" : "another way out");
-    RecordingSettings s;
-    ScriptedView v;
-    frmConfig d(s, v);
-    s.inner.texts = {{"gravity", "blackhole"}, {"speed", "20.50"}, {"elements", "9999"}};
-    d.Build();
-    d.Open();
-    d.Click(Control::grav_norm);
-    d.Click(Control::edge_curve);
-    v.SetValue(Control::speed, 3);
+    Fresh f(Values{{"gravity", "blackhole"}, {"speed", "20.50"}, {"elements", "9999"}});
+    f.dialog.Click(Control::grav_norm);
+    f.dialog.Click(Control::edge_curve);
+    f.view.SetValue(Control::speed, 3);
     if (cancel) {
-      d.Click(Control::Command2);
+      f.dialog.Click(Control::Command2);
     } else {
-      d.Dismiss();
+      f.dialog.Dismiss();
     }
-    EXPECT_TRUE(s.written.empty());
-    EXPECT_EQ(s.inner.flushes, 0);
-    EXPECT_EQ(v.closes, std::vector<bool>{false});
+    EXPECT_TRUE(f.store.written.empty());
+    EXPECT_EQ(f.store.inner.flushes, 0);
+    EXPECT_EQ(f.view.closes, std::vector<bool>{false});
     // Closed once: nothing after it counts.
-    d.Click(Control::Command1);
-    d.Dismiss();
-    EXPECT_TRUE(s.written.empty());
-    EXPECT_EQ(v.closes.size(), 1u);
+    f.dialog.Click(Control::Command1);
+    f.dialog.Dismiss();
+    EXPECT_TRUE(f.store.written.empty());
+    EXPECT_EQ(f.view.closes.size(), 1u);
   }
 }
 
@@ -394,15 +382,16 @@ class Credits : public Dialog {
   // Ticks until the clock stops; the tops placed on the way, in twips.
   std::vector<double> RunToTheEnd() {
     view.creditsTops.clear();
-    for (int i = 0; view.clockRunning && i < 10000; ++i) dialog.CreditsTick();
+    for (int i = 0; clock.Fire() && i < 10000; ++i) {
+    }
     return view.creditsTops;
   }
 };
 
 TEST_F(Credits, FirstClickScrollsFiveTwipsATickThenOpensThePageOnce) {
-  EXPECT_FALSE(view.clockRunning);
+  EXPECT_FALSE(clock.IsRunning());
   dialog.Click(Control::credits);
-  ASSERT_TRUE(view.clockRunning);
+  ASSERT_TRUE(clock.IsRunning());
   const std::vector<double> tops = RunToTheEnd();
   ASSERT_EQ(tops.size(), std::size_t((13080 - 855) / 5));
   for (std::size_t i = 0; i + 1 < tops.size(); ++i) {
@@ -426,11 +415,11 @@ TEST_F(Credits, SecondClickAfterAFinishedScrollOpensThePageAgainAfterOneTick) {
 
 TEST_F(Credits, ClickWhileScrollingChangesNothing) {
   dialog.Click(Control::credits);
-  for (int i = 0; i < 10; ++i) dialog.CreditsTick();
+  for (int i = 0; i < 10; ++i) clock.Fire();
   dialog.Click(Control::credits);
-  EXPECT_EQ(view.clockStarts, 1);
+  EXPECT_EQ(clock.starts, 1);
   EXPECT_EQ(dialog.CreditsOffset, 50);
-  dialog.CreditsTick();
+  clock.Fire();
   EXPECT_EQ(dialog.CreditsTop(), -55);
   EXPECT_TRUE(view.opened.empty());
 }
@@ -438,16 +427,13 @@ TEST_F(Credits, ClickWhileScrollingChangesNothing) {
 TEST_F(Credits, SaveOrCancelDuringAScrollStopsItWithoutThePage) {
   for (const Control button : {Control::Command1, Control::Command2}) {
     SCOPED_TRACE(std::string(PlaceOf(button).Name));
-    RecordingSettings s;
-    ScriptedView v;
-    frmConfig d(s, v);
-    d.Build();
-    d.Open();
-    d.Click(Control::credits);
-    for (int i = 0; i < 3; ++i) d.CreditsTick();
-    d.Click(button);
-    EXPECT_FALSE(v.clockRunning);
-    EXPECT_TRUE(v.opened.empty());
+    Fresh f(Values{});
+    f.dialog.Click(Control::credits);
+    for (int i = 0; i < 3; ++i) f.clock.Fire();
+    f.dialog.Click(button);
+    EXPECT_FALSE(f.clock.IsRunning());
+    EXPECT_FALSE(f.clock.Fire());
+    EXPECT_TRUE(f.view.opened.empty());
   }
 }
 

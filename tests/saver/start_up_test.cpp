@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -47,7 +46,7 @@ TEST_P(StartUp, FailsThreeTimesThenSaysSoOnceAndKeepsNoSurface) {
   }
 
   SettingsStore store;
-  Sprites window(store, QString());
+  Sprites window(store, "");
   std::string err;
   const bool started = StartWithPicturesFrom(folder, window, err);
 
@@ -71,7 +70,7 @@ TEST(StartUpWithPictures, FromTheFolderStartsAndMakesItsSurfaces) {
   ASSERT_TRUE(QFile::copy(":/background.png", folder.filePath("background.png")));
   ASSERT_TRUE(QFile::copy(":/sprites.png", folder.filePath("sprites.png")));
   SettingsStore store;
-  Sprites window(store, QString());
+  Sprites window(store, "");
   std::string err;
   const bool started = StartWithPicturesFrom(folder, window, err);
   EXPECT_TRUE(started) << err;
@@ -81,20 +80,3 @@ TEST(StartUpWithPictures, FromTheFolderStartsAndMakesItsSurfaces) {
 
 }  // namespace
 }  // namespace vantlume
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-  QTemporaryDir runtime;
-  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-  // The offscreen platform's notes ("does not support raise()") are not
-  // the saver's: only what the saver itself prints is compared.
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  QApplication app(argc, argv);
-  QApplication::setOrganizationName(QStringLiteral("Vantlume"));
-  QApplication::setApplicationName(QStringLiteral("Vantlume"));
-  return RUN_ALL_TESTS();
-}

@@ -1,0 +1,229 @@
+#include "config/config_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <algorithm>
+#include <cstdio>
+
+#include "config/credits_clock.h"
+#include "config/picture_box.h"
+#include "config/twips.h"
+#include "qt/settings_store.h"
+
+namespace vantlume {
+
+namespace {
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+}  // namespace
+
+ConfigServices DefaultConfigServices() {
+  return {std::make_unique<RefreshCreditsClock>(), ShellOpener(), InstructionsCandidates()};
+}
+
+ConfigDialog::ConfigDialog(SettingsPort& store, QWidget* owner, ConfigServices services)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      clock_(std::move(services.creditsClock)),
+      open_(std::move(services.open)),
+      instructionsCandidates_(std::move(services.instructionsCandidates)),
+      rules_(store, *this, *clock_) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    dpiX_ = screen->logicalDotsPerInchX();
+    dpiY_ = screen->logicalDotsPerInchY();
+  }
+  setObjectName(QStringLiteral("frmConfig"));
+  setWindowTitle(QStringLiteral("Configuration"));
+  setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+  setFixedSize(TwipsToPixels(Twips{kDialogClient}, dpiX_, dpiY_).size());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  BuildControls();
+  FitCaptions();
+  rules_.Build();
+  rules_.Open();
+}
+
+ConfigDialog::~ConfigDialog() = default;
+
+void ConfigDialog::BuildControls() {
+  // The strip lies in the viewport's area inside its border.
+  QWidget* insideViewport = nullptr;
+  for (const ControlPlace& place : kDialogControls) {
+    QWidget* parent = place.Container == Control::None ? this : Widget(place.Container);
+    if (place.Kind == ControlKind::Strip) parent = insideViewport;
+    const QString caption = Text(place.Caption);
+    QWidget* widget = nullptr;
+    switch (place.Kind) {
+      case ControlKind::Frame:
+        widget = new QGroupBox(caption, parent);
+        break;
+      case ControlKind::Option:
+        widget = new QRadioButton(caption, parent);
+        break;
+      case ControlKind::Label:
+        widget = new QLabel(caption, parent);
+        break;
+      case ControlKind::CheckBox:
+        widget = new QCheckBox(caption, parent);
+        break;
+      case ControlKind::Slider: {
+        auto* slider = new QSlider(Qt::Horizontal, parent);
+        slider->setRange(place.Steps.Least, place.Steps.Greatest);
+        slider->setSingleStep(place.Steps.Small);
+        slider->setPageStep(place.Steps.Large);
+        slider->setTickInterval(place.Steps.TickEvery);
+        slider->setTickPosition(QSlider::TicksBelow);
+        widget = slider;
+        break;
+      }
+      case ControlKind::List: {
+        auto* list = new QComboBox(parent);
+        for (std::string_view entry : kPresetEntries) list->addItem(Text(entry));
+        widget = list;
+        break;
+      }
+      case ControlKind::Button: {
+        auto* button = new QPushButton(caption, parent);
+        // No button is the default: Enter does not save or open anything.
+        button->setAutoDefault(false);
+        widget = button;
+        break;
+      }
+      case ControlKind::Viewport: {
+        auto* viewport = new QFrame(parent);
+        viewport->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        viewport->setLineWidth(2);
+        widget = viewport;
+        break;
+      }
+      case ControlKind::Strip:
+      case ControlKind::Banner: {
+        auto* picture = new PictureBox(
+            place.Kind == ControlKind::Strip ? QStringLiteral(":/credits.png") : QStringLiteral(":/banner.png"),
+            dpiX_ / 96.0, parent);
+        connect(picture, &PictureBox::Clicked, this, [this, id = place.Id] { rules_.Click(id); });
+        widget = picture;
+        break;
+      }
+    }
+    widget->setObjectName(Text(place.Name));
+    widget->setGeometry(TwipsToPixels(Twips{place.At}, dpiX_, dpiY_));
+    widget->setToolTip(Text(place.Tooltip));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      connect(button, &QAbstractButton::clicked, this, [this, id = place.Id] { rules_.Click(id); });
+    }
+    if (place.Kind == ControlKind::Viewport) {
+      insideViewport = new QWidget(widget);
+      insideViewport->setGeometry(static_cast<QFrame*>(widget)->contentsRect());
+    }
+    widgets_[place.Id] = widget;
+  }
+}
+
+void ConfigDialog::FitCaptions() {
+  // Fonts differ from desktop to desktop: take the largest size up to 8
+  // points at which every caption fits its control. Points follow the
+  // logical DPI as the twips do.
+  QFont small = font();
+  small.setStretch(QFont::SemiCondensed);
+  const QList<QWidget*> captioned = findChildren<QWidget*>();
+  for (double points = 8; points >= 6; points -= 0.5) {
+    small.setPointSizeF(points);
+    setFont(small);
+    const bool fits = std::all_of(captioned.begin(), captioned.end(), [](const QWidget* w) {
+      const bool hasCaption = qobject_cast<const QRadioButton*>(w) ||
+                              qobject_cast<const QCheckBox*>(w) || qobject_cast<const QLabel*>(w);
+      return !hasCaption || w->sizeHint().width() <= w->width();
+    });
+    if (fits) break;
+  }
+  // A frame's line runs through the middle of its caption, as the twip
+  // layout expects: the first option sits just below the caption.
+  setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.6em; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
+}
+
+void ConfigDialog::SetChecked(Control control, bool checked) {
+  static_cast<QAbstractButton*>(Widget(control))->setChecked(checked);
+}
+
+bool ConfigDialog::IsChecked(Control control) const {
+  return static_cast<const QAbstractButton*>(Widget(control))->isChecked();
+}
+
+void ConfigDialog::SetEnabled(Control control, bool enabled) { Widget(control)->setEnabled(enabled); }
+
+void ConfigDialog::SetValue(Control control, int value) {
+  if (auto* list = qobject_cast<QComboBox*>(Widget(control))) {
+    list->setCurrentIndex(value);
+  } else {
+    static_cast<QSlider*>(Widget(control))->setValue(value);
+  }
+}
+
+int ConfigDialog::Value(Control control) const {
+  if (const auto* list = qobject_cast<const QComboBox*>(Widget(control))) return list->currentIndex();
+  return static_cast<const QSlider*>(Widget(control))->value();
+}
+
+void ConfigDialog::PlaceCredits(double topTwips) {
+  QWidget* strip = Widget(Control::credits);
+  strip->move(0, TwipsToPixels(topTwips, dpiY_));
+  strip->show();
+}
+
+void ConfigDialog::OpenLink(Link target) {
+  switch (target) {
+    case Link::WebPage:
+      open_(WebPageUrl());
+      return;
+    case Link::SupportMail:
+      open_(SupportMailUrl());
+      return;
+    case Link::Instructions:
+      break;
+  }
+  const std::optional<QUrl> page = FindInstructions(instructionsCandidates_);
+  if (!page) {
+    // Nothing for the user to see; one line for whoever reads the log.
+    std::fprintf(stderr, "vantlume: no instructions page found (looked for %s)\n",
+                 qPrintable(instructionsCandidates_.join(QStringLiteral(", "))));
+    return;
+  }
+  open_(*page);
+}
+
+void ConfigDialog::Close(bool saved) {
+  if (saved) {
+    QDialog::accept();
+  } else {
+    QDialog::reject();
+  }
+}
+
+void ConfigDialog::reject() {
+  // Escape and the window's closing come here; Cancel's click too, through
+  // the rules, which close the dialog once.
+  if (rules_.Closed()) {
+    QDialog::reject();
+    return;
+  }
+  rules_.Dismiss();
+}
+
+bool ShowConfiguration(SettingsStore& store, QWidget* owner) {
+  ConfigDialog dialog(store, owner);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace vantlume
