@@ -24,6 +24,13 @@ class TimeSource {
   virtual float TimeOfDay() = 0;
 };
 
+// Seconds since local midnight from the system clock. Each platform's
+// front-end gives its definition.
+class LocalTimeOfDay final : public TimeSource {
+ public:
+  float TimeOfDay() override;
+};
+
 // Where presented frames go. The saver hands each frame to the display and
 // returns once the display has taken it, so a frame's time covers the copy
 // to the screen; tests script a display of their own speed.

@@ -1,4 +1,4 @@
-#include "qt/time_of_day.h"
+#include "base/services.h"
 
 #include <QTime>
 

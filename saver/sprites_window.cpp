@@ -10,7 +10,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "qt/time_of_day.h"
 
 namespace vantlume {
 

@@ -1,11 +1,27 @@
 #include "win/command_line.h"
 
-#include <cstdint>
-
 namespace vantlume {
 
 namespace {
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+void Append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 }  // namespace
 
 std::wstring_view CommandTail(std::wstring_view commandLine) {
@@ -21,42 +37,21 @@ std::wstring_view CommandTail(std::wstring_view commandLine) {
   return commandLine.substr(i);
 }
 
-std::string CommandHead(std::wstring_view tail) {
-  std::string head;
-  for (wchar_t c : tail.substr(0, 2)) {
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    // Anything outside ASCII cannot be a switch letter; keep its place.
-    head += c < 0x80 ? static_cast<char>(c) : '?';
+std::string Utf8(std::wstring_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = static_cast<char16_t>(text[i]);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+      const char32_t low = static_cast<char16_t>(text[i + 1]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        Append(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    Append(out, c >= 0xD800 && c < 0xE000 ? U'\uFFFD' : c);
   }
-  return head;
-}
-
-namespace {
-// The window handle after a switch, blanks or a colon between; 0 when there
-// is none or it is too long to be one.
-std::uintptr_t HandleAfter(std::wstring_view tail) {
-  std::wstring_view rest = tail.substr(2);
-  if (!rest.empty() && rest[0] == L':') rest.remove_prefix(1);
-  while (!rest.empty() && IsBlank(rest[0])) rest.remove_prefix(1);
-  std::uintptr_t window = 0;
-  std::size_t digits = 0;
-  for (; digits < rest.size() && rest[digits] >= L'0' && rest[digits] <= L'9'; ++digits) {
-    const auto digit = static_cast<std::uintptr_t>(rest[digits] - L'0');
-    if (window > (UINTPTR_MAX - digit) / 10) return 0;
-    window = window * 10 + digit;
-  }
-  return window;
-}
-}  // namespace
-
-SaverSwitch ReadSwitch(std::wstring_view tail) {
-  const std::string head = CommandHead(tail);
-  // The settings dialog belongs to the window named, when there is one.
-  if (head == "/C") return {SaverSwitch::Mode::Configure, HandleAfter(tail)};
-  if (head != "/P") return {SaverSwitch::Mode::Run, 0};
-  const std::uintptr_t window = HandleAfter(tail);
-  if (window == 0) return {SaverSwitch::Mode::End, 0};
-  return {SaverSwitch::Mode::Preview, window};
+  return out;
 }
 
 }  // namespace vantlume

@@ -17,20 +17,29 @@ double RefreshRateOf(HWND window) {
   return mode.dmDisplayFrequency > 1 ? mode.dmDisplayFrequency : 0;
 }
 
-void RefreshCreditsClock::Start(HWND window) {
-  if (IsRunning()) return;
-  window_ = window;
-  grid_.Start(RefreshRateOf(window));
+RefreshCreditsClock::RefreshCreditsClock()
+    : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                              nullptr)) {}
+
+RefreshCreditsClock::~RefreshCreditsClock() {
+  Stop();
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+void RefreshCreditsClock::Start() {
+  if (running_ || window_ == nullptr) return;
+  running_ = true;
+  grid_.Start(RefreshRateOf(GetActiveWindow()));
   timeBeginPeriod(1);
   ScheduleNext();
 }
 
 void RefreshCreditsClock::Stop() {
-  if (!IsRunning()) return;
+  if (!running_) return;
   KillTimer(window_, reinterpret_cast<UINT_PTR>(this));
   timeEndPeriod(1);
   grid_.Stop();
-  window_ = nullptr;
+  running_ = false;
 }
 
 void RefreshCreditsClock::ScheduleNext() {

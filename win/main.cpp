@@ -3,25 +3,51 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <memory>
 
+#include "rules/switch.h"
 #include "win/command_line.h"
 #include "win/config_dialog.h"
 #include "win/registry_store.h"
 #include "win/saver_window.h"
 
+namespace {
+
+// The program's steps on Windows: the dialog owned by the window named
+// with "/c", the saver full screen or in the preview window of "/p", and
+// its message loop.
+struct WinProgram final : vantlume::ProgramPort {
+  WinProgram(HINSTANCE instance, vantlume::RegistryStore& store, std::string head)
+      : instance(instance), store(store), head(std::move(head)) {}
+
+  bool Configure(std::uintptr_t owner) override {
+    HWND window = reinterpret_cast<HWND>(owner);
+    return vantlume::ShowConfiguration(store, IsWindow(window) ? window : nullptr);
+  }
+  bool StartSaver(std::uintptr_t preview) override {
+    HWND window = reinterpret_cast<HWND>(preview);
+    if (window != nullptr && !IsWindow(window)) {
+      std::fprintf(stderr, "vantlume: there is no window %llu to show the preview in\n",
+                   static_cast<unsigned long long>(preview));
+      return false;
+    }
+    saver = std::make_unique<vantlume::SaverWindow>(instance, store, head, window);
+    return saver->StartUp();
+  }
+  int Run() override { return saver->Run(); }
+
+  HINSTANCE instance;
+  vantlume::RegistryStore& store;
+  std::string head;
+  std::unique_ptr<vantlume::SaverWindow> saver;
+};
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  const std::wstring_view tail = vantlume::CommandTail(GetCommandLineW());
+  const std::string tail = vantlume::Utf8(vantlume::CommandTail(GetCommandLineW()));
   const vantlume::SaverSwitch what = vantlume::ReadSwitch(tail);
   if (what.What == vantlume::SaverSwitch::Mode::End) return 0;
-  HWND preview = nullptr;
-  if (what.What == vantlume::SaverSwitch::Mode::Preview) {
-    preview = reinterpret_cast<HWND>(what.Window);
-    if (!IsWindow(preview)) {
-      std::fprintf(stderr, "vantlume: there is no window %llu to show the preview in\n",
-                   static_cast<unsigned long long>(what.Window));
-      return 1;
-    }
-  }
 
   // The scene is in device pixels on every monitor, and the settings dialog
   // has its twips converted at its monitor's DPI.
@@ -33,18 +59,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int status = 1;
   {
     vantlume::RegistryStore store;
-    // The settings first; after Save the saver runs with them, as after /s.
-    bool run = true;
-    if (what.What == vantlume::SaverSwitch::Mode::Configure) {
-      HWND owner = reinterpret_cast<HWND>(what.Window);
-      run = vantlume::ShowConfiguration(store, IsWindow(owner) ? owner : nullptr);
-      store.Flush();
-      status = 0;
-    }
-    if (run) {
-      vantlume::SaverWindow saver(instance, store, vantlume::CommandHead(tail), preview);
-      status = saver.StartUp() ? saver.Run() : 1;
-    }
+    WinProgram program(instance, store, vantlume::CommandHead(tail));
+    status = vantlume::RunSwitch(what, program);
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return status;

@@ -2,8 +2,7 @@
 // The pictures the saver carries in its resources, decoded by the Windows
 // Imaging Component.
 
-#include <cstdint>
-#include <vector>
+#include "rules/saver_run.h"
 
 namespace vantlume {
 
@@ -15,13 +14,6 @@ inline constexpr int kBackgroundPicture = 101;
 inline constexpr int kSpriteSheetPicture = 102;
 inline constexpr int kCreditsPicture = 103;
 inline constexpr int kBannerPicture = 104;
-
-// Pixels as 0x??RRGGBB, row by row from the top.
-struct Picture {
-  int Width = 0;
-  int Height = 0;
-  std::vector<std::uint32_t> Pixels;
-};
 
 // The built-in picture of that resource number, or the file of that name in
 // the folder that VANTLUME_PICTURES names when it is set: other pictures can

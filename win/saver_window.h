@@ -1,8 +1,9 @@
 #pragma once
-// The saver on Windows: start-up, the two clocks, presentation from a DIB
-// section and the mouse rule. Full screen it shows the scene on the primary
-// monitor and black on the others; as a preview it draws into the window
-// Windows hands it, follows its size and ends when it goes.
+// The saver on Windows: the windows, the clocks, the pictures and the
+// presentation from a DIB section that a SaverRun asks for, and the events it
+// is handed. Full screen it shows the scene on the primary monitor and black
+// on the others; as a preview it draws into the window Windows hands it,
+// follows its size and ends when it goes.
 
 #include <windows.h>
 
@@ -10,61 +11,59 @@
 #include <string>
 #include <vector>
 
-#include "scene/scene_state.h"
+#include "rules/saver_run.h"
 #include "win/frame_clock.h"
 #include "win/registry_store.h"
 
 namespace vantlume {
 
-class SaverWindow {
+class SaverWindow final : private SaverPort {
  public:
   // With a preview window the saver draws into it, shows no window of its
   // own and leaves the pointer alone.
-  SaverWindow(HINSTANCE instance, RegistryStore& store, std::string commandHead,
+  SaverWindow(HINSTANCE instance, RegistryStore& store, const std::string& commandHead,
               HWND preview = nullptr);
-  ~SaverWindow();
+  ~SaverWindow() override;
   SaverWindow(const SaverWindow&) = delete;
   SaverWindow& operator=(const SaverWindow&) = delete;
 
   // Runs start-up, again after a failure, at most three attempts in all.
   // False (with one line on stderr) when every attempt failed.
-  bool StartUp();
+  bool StartUp() { return run_.StartUp(); }
   // The message loop with the frame clock, until the saver ends; its status.
   int Run();
 
-  const SceneState& Scene() const { return scene_; }
+  const SceneState& Scene() const { return run_.Scene(); }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l);
 
-  void RunStartUp();
-  // Sizes the scene to the primary monitor (or the preview window) in
-  // device pixels, making the windows the first time.
-  void TakeView();
+  // What the run asks of the platform.
+  SaverView TakeView() override;
+  Picture LoadPicture(SaverPicture which) override;
+  std::uint32_t* LendFrame(int width, int height) override;
+  void ForgetFrame() override;
+  void BeginFrame() override;
+  void Show(const Bitmap& frame, const std::vector<Rect16>& areas) override;
+  void SetPointer(Pointer pointer) override;
+  void StartFrameClock() override;
+  void StopFrameClock() override;
+  void Ended(int status) override;
+
   void MakeBlackWindows(const RECT& primary);
-  // The presentation surface in a DIB section the window is painted from.
-  void MakeScreenSurface(int width, int height, const std::vector<std::uint32_t>& pixels);
-  void ReleaseSurfaces();
   // The window the frames are drawn into.
   HWND Target() const { return preview_ != nullptr ? preview_ : window_; }
-  // Copies presentation-surface rectangles to the target window.
-  void Show(const std::vector<Rect16>& areas);
-  void ShowAll();
-  void OnFrameTick();
-  void OnImageTick();
   void OnPreviewCheck();
-  // The mouse rule, for a move at (x, y) in the saver window's client pixels.
-  void OnPointerMove(int x, int y);
-  void End(int status);
 
-  SceneState scene_;
   RegistryStore& store_;
   HINSTANCE instance_;
   HWND preview_;
   HWND window_ = nullptr;  // ours: full screen, or message-only for a preview
+  SaverRun run_;
   std::vector<HWND> blackWindows_;
   HCURSOR onePixelPointer_ = nullptr;
+  bool onePixel_ = false;  // the pointer over our windows
   FrameClock frameClock_;
   // The DIB section the presentation surface keeps its pixels in.
   HDC screenDC_ = nullptr;
@@ -72,7 +71,6 @@ class SaverWindow {
   HGDIOBJ screenOld_ = nullptr;
   std::vector<Rect16> allAreas_;  // the whole view, for a full repaint
   bool flushDue_ = false;  // the settings timer runs
-  bool ended_ = false;
   int status_ = 0;
 };
 

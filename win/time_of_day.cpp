@@ -1,4 +1,4 @@
-#include "win/time_of_day.h"
+#include "base/services.h"
 
 #include <windows.h>
 

@@ -5,8 +5,6 @@
 namespace vantlume {
 namespace {
 
-using Mode = SaverSwitch::Mode;
-
 TEST(CommandTail, SkipsTheProgramNameAndTheBlanksAfterIt) {
   struct Case {
     const wchar_t* line;
@@ -23,45 +21,12 @@ TEST(CommandTail, SkipsTheProgramNameAndTheBlanksAfterIt) {
   for (const Case& c : cases) EXPECT_EQ(CommandTail(c.line), c.tail) << c.line;
 }
 
-TEST(ReadSwitch, ModesAndPreviewHandles) {
-  struct Case {
-    const wchar_t* tail;
-    Mode mode;
-    std::uintptr_t window;
-  };
-  const Case cases[] = {
-      {L"/s", Mode::Run, 0},
-      {L"/S", Mode::Run, 0},
-      {L"", Mode::Run, 0},
-      {L"-s", Mode::Run, 0},
-      {L"/a 1234", Mode::Run, 0},
-      {L" /p 1234", Mode::Run, 0},  // a blank first: not the preview switch
-      {L"/p 1234", Mode::Preview, 1234},
-      {L"/P:5678", Mode::Preview, 5678},
-      {L"/p   99", Mode::Preview, 99},
-      {L"/p", Mode::End, 0},
-      {L"/p:", Mode::End, 0},
-      {L"/p window", Mode::End, 0},
-      {L"/p 0", Mode::End, 0},
-      {L"/p 99999999999999999999999", Mode::End, 0},  // no handle is that long
-      {L"/c", Mode::Configure, 0},
-      {L"/C:4321", Mode::Configure, 4321},
-      {L"/c 4321", Mode::Configure, 4321},
-      {L"/c:window", Mode::Configure, 0},  // no owner: the dialog stands alone
-      {L"/c 99999999999999999999999", Mode::Configure, 0},
-  };
-  for (const Case& c : cases) {
-    const SaverSwitch s = ReadSwitch(c.tail);
-    EXPECT_EQ(s.What, c.mode) << c.tail;
-    EXPECT_EQ(s.Window, c.window) << c.tail;
-  }
-}
-
-TEST(CommandHead, FirstTwoCharactersUpperCased) {
-  EXPECT_EQ(CommandHead(L"/s"), "/S");
-  EXPECT_EQ(CommandHead(L"/"), "/");
-  EXPECT_EQ(CommandHead(L""), "");
-  EXPECT_EQ(CommandHead(L"/\u00e9x"), "/?");
+TEST(Utf8, ConvertsTheTailAsTheSwitchIsRead) {
+  EXPECT_EQ(Utf8(L"/c:42"), "/c:42");
+  EXPECT_EQ(Utf8(L"/\u00e9x"), "/\xC3\xA9x");
+  EXPECT_EQ(Utf8(L"\U0001F600"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf8(std::wstring(1, wchar_t(0xD800)) + L"s"), "\xEF\xBF\xBDs");
+  EXPECT_EQ(Utf8(L""), "");
 }
 
 }  // namespace

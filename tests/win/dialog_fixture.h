@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "manual_clock.h"
 #include "win/config_dialog.h"
 
 #include <commctrl.h>
@@ -29,27 +30,6 @@ class MemoryStore final : public SettingsPort {
   }
   std::map<std::string, std::string> values;
   std::vector<std::string> written;
-};
-
-// Ticks only when the test says so.
-class ManualClock final : public CreditsClock {
- public:
-  void Start(HWND) override {
-    running_ = true;
-    ++starts;
-  }
-  void Stop() override { running_ = false; }
-  bool IsRunning() const override { return running_; }
-  // One tick as the monitor would deliver it; false (and nothing) when stopped.
-  bool Fire() {
-    if (!running_) return false;
-    Tick();
-    return true;
-  }
-  int starts = 0;
-
- private:
-  bool running_ = false;
 };
 
 // Delivers what is waiting in this thread's queue.
@@ -85,7 +65,7 @@ class DialogTest : public ::testing::Test {
   // A page that Open's stand-in hands out; empty: none can be made.
   void Open(std::wstring page = L"C:\\pages\\en_instructions.htm") {
     dialog.reset();
-    auto manual = std::make_unique<ManualClock>();
+    auto manual = std::make_unique<test::ManualClock>();
     clock = manual.get();
     DialogServices services{
         std::move(manual),
@@ -98,25 +78,25 @@ class DialogTest : public ::testing::Test {
           if (page.empty()) return std::nullopt;
           return page;
         }};
-    dialog = std::make_unique<frmConfig>(store, std::move(services));
+    dialog = std::make_unique<ConfigDialog>(store, std::move(services));
     ASSERT_TRUE(dialog->Create(nullptr));
     Pump();
   }
 
-  HWND Item(int id) const {
-    if (id == control::credits) return GetDlgItem(Item(control::Picture1), id);
-    return GetDlgItem(dialog->Window(), id);
+  HWND Item(Control control) const {
+    if (control == Control::credits) return GetDlgItem(Item(Control::Picture1), ControlId(control));
+    return GetDlgItem(dialog->Window(), ControlId(control));
   }
 
   // A control's rectangle in its parent's client area, or in its frame's
   // area for the controls that lie in one.
-  RECT RectIn(int id, int frame) const {
-    HWND item = Item(id);
+  RECT RectIn(Control control, Control frame) const {
+    HWND item = Item(control);
     RECT r;
     GetWindowRect(item, &r);
     MapWindowPoints(nullptr, GetParent(item), reinterpret_cast<POINT*>(&r), 2);
-    if (frame != 0) {
-      const RECT f = RectIn(frame, 0);
+    if (frame != Control::None) {
+      const RECT f = RectIn(frame, Control::None);
       OffsetRect(&r, -f.left, -f.top);
     }
     return r;
@@ -124,7 +104,7 @@ class DialogTest : public ::testing::Test {
 
   // The text the dialog's tooltip control holds for a control, or with
   // `whileDisabled` for its area of the window.
-  std::wstring TooltipOf(int id, bool whileDisabled = false) const {
+  std::wstring TooltipOf(Control control, bool whileDisabled = false) const {
     HWND tips = nullptr;
     while ((tips = FindWindowExW(nullptr, tips, TOOLTIPS_CLASSW, nullptr)) != nullptr) {
       if (GetWindow(tips, GW_OWNER) == dialog->Window()) break;
@@ -134,7 +114,7 @@ class DialogTest : public ::testing::Test {
     TOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
     tool.hwnd = dialog->Window();
-    tool.uId = whileDisabled ? UINT_PTR(id) : reinterpret_cast<UINT_PTR>(Item(id));
+    tool.uId = whileDisabled ? UINT_PTR(ControlId(control)) : reinterpret_cast<UINT_PTR>(Item(control));
     tool.lpszText = text;
     if (!SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) return L"";
     tool.lpszText = text;
@@ -143,14 +123,14 @@ class DialogTest : public ::testing::Test {
   }
 
   // A click as the button itself takes it.
-  void Click(int id) {
-    SendMessageW(Item(id), BM_CLICK, 0, 0);
+  void Click(Control control) {
+    SendMessageW(Item(control), BM_CLICK, 0, 0);
     Pump();
   }
 
   // A press and release of the left button in the middle of a picture.
-  void ClickPicture(int id) {
-    HWND picture = Item(id);
+  void ClickPicture(Control control) {
+    HWND picture = Item(control);
     RECT r;
     GetClientRect(picture, &r);
     const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
@@ -159,12 +139,12 @@ class DialogTest : public ::testing::Test {
     Pump();
   }
 
-  bool Checked(int id) const { return SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-  int Position(int id) const { return int(SendMessageW(Item(id), TBM_GETPOS, 0, 0)); }
+  bool Checked(Control control) const { return SendMessageW(Item(control), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  int Position(Control control) const { return int(SendMessageW(Item(control), TBM_GETPOS, 0, 0)); }
 
   MemoryStore store;
-  std::unique_ptr<frmConfig> dialog;
-  ManualClock* clock = nullptr;
+  std::unique_ptr<ConfigDialog> dialog;
+  test::ManualClock* clock = nullptr;
   std::vector<std::wstring> opened;
   std::vector<HWND> openedOwners;
   int pagesMade = 0;

@@ -7,16 +7,14 @@
 #include <sstream>
 
 #include "dialog_fixture.h"
-#include "base/twips.h"
 
 namespace vantlume {
 namespace {
 
-using namespace control;
-
 // Every state a user could see or Save could write.
-std::string DialogState(frmConfig& d) {
-  std::string state = d.ChosenGravity + "|" + d.ChosenEdge + "|" + std::to_string(d.CreditsOffset) +
+std::string DialogState(ConfigDialog& d) {
+  std::string state = d.Rules().ChosenGravity + "|" + d.Rules().ChosenEdge + "|" +
+                      std::to_string(d.Rules().CreditsOffset) +
                       "|" + std::to_string(IsWindowVisible(d.Window()));
   for (HWND w = GetWindow(d.Window(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
     state += "|" + std::to_string(GetDlgCtrlID(w)) + ":" + std::to_string(IsWindowEnabled(w)) +
@@ -30,13 +28,13 @@ TEST_F(DialogTest, BannerAndSupportOpenTheirTargetsAndChangeNothingElse) {
   store.values = {{"gravity", "zero"}, {"edge", "bounce"}, {"speed", "7.5"}, {"preset", "2"}};
   ASSERT_NO_FATAL_FAILURE(Open());
   const std::string before = DialogState(*dialog);
-  ClickPicture(Picture2);
-  Click(Command3);
+  ClickPicture(Control::Picture2);
+  Click(Control::Command3);
   EXPECT_EQ(opened, (std::vector<std::wstring>{L"" VANTLUME_WEB_ADDRESS,
                                                L"mailto:" VANTLUME_SUPPORT_MAILBOX "?subject=Screensaver"}));
   EXPECT_EQ(openedOwners, (std::vector<HWND>{dialog->Window(), dialog->Window()}));
   EXPECT_EQ(DialogState(*dialog), before);
-  EXPECT_EQ(dialog->Result(), frmConfig::Outcome::Open);
+  EXPECT_EQ(dialog->Result(), ConfigDialog::Outcome::Open);
   EXPECT_TRUE(store.written.empty());
 }
 
@@ -159,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, Modal,
     ::testing::Values(
         ModalCase{"Save",
-                  [](HWND d) { PostMessageW(GetDlgItem(d, Command1), BM_CLICK, 0, 0); }, true},
+                  [](HWND d) { PostMessageW(GetDlgItem(d, ControlId(Control::Command1)), BM_CLICK, 0, 0); }, true},
         ModalCase{"Cancel",
-                  [](HWND d) { PostMessageW(GetDlgItem(d, Command2), BM_CLICK, 0, 0); }, false},
+                  [](HWND d) { PostMessageW(GetDlgItem(d, ControlId(Control::Command2)), BM_CLICK, 0, 0); }, false},
         ModalCase{"Escape", &PressEscape, false},
         ModalCase{"Close", [](HWND d) { PostMessageW(d, WM_CLOSE, 0, 0); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
