@@ -153,34 +153,29 @@ void ConfigDialog::FitCaptions() {
       "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
 }
 
-void ConfigDialog::SetChecked(Control control, bool checked) {
-  static_cast<QAbstractButton*>(Widget(control))->setChecked(checked);
-}
-
-bool ConfigDialog::IsChecked(Control control) const {
-  return static_cast<const QAbstractButton*>(Widget(control))->isChecked();
-}
-
-void ConfigDialog::SetEnabled(Control control, bool enabled) { Widget(control)->setEnabled(enabled); }
-
-void ConfigDialog::SetValue(Control control, int value) {
-  if (auto* list = qobject_cast<QComboBox*>(Widget(control))) {
+void ConfigDialog::Set(Control control, int value) {
+  QWidget* widget = Widget(control);
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setChecked(value == 1);
+  } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+    slider->setValue(value);
+  } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
     list->setCurrentIndex(value);
-  } else {
-    static_cast<QSlider*>(Widget(control))->setValue(value);
+  } else if (control == Control::credits) {
+    widget->move(0, TwipsToPixels(value, dpiY_));
+    widget->show();
   }
 }
 
-int ConfigDialog::Value(Control control) const {
-  if (const auto* list = qobject_cast<const QComboBox*>(Widget(control))) return list->currentIndex();
-  return static_cast<const QSlider*>(Widget(control))->value();
+int ConfigDialog::Get(Control control) const {
+  const QWidget* widget = Widget(control);
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->isChecked() ? 1 : 0;
+  if (const auto* slider = qobject_cast<const QSlider*>(widget)) return slider->value();
+  if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->currentIndex();
+  return 0;
 }
 
-void ConfigDialog::PlaceCredits(double topTwips) {
-  QWidget* strip = Widget(Control::credits);
-  strip->move(0, TwipsToPixels(topTwips, dpiY_));
-  strip->show();
-}
+void ConfigDialog::SetEnabled(Control control, bool enabled) { Widget(control)->setEnabled(enabled); }
 
 void ConfigDialog::OpenLink(Link target) {
   switch (target) {

@@ -44,14 +44,13 @@ class ConfigDialog final : public QDialog, private DialogView {
   void FitCaptions();
   QWidget* Widget(Control control) const { return widgets_.at(control); }
 
-  // The controls as the rules see them.
-  void SetChecked(Control control, bool checked) override;
-  bool IsChecked(Control control) const override;
+  // The widgets as the rules see them.
+  void Set(Control control, int value) override;
+  int Get(Control control) const override;
   void SetEnabled(Control control, bool enabled) override;
-  void SetValue(Control control, int value) override;
-  int Value(Control control) const override;
-  void PlaceCredits(double topTwips) override;
+  // The web page, the mail and the instructions page through the shell.
   void OpenLink(Link target) override;
+  // accept() or reject() of the dialog.
   void Close(bool saved) override;
 
   std::unique_ptr<CreditsClock> clock_;

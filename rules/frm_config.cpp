@@ -53,21 +53,21 @@ frmConfig::~frmConfig() {
 }
 
 void frmConfig::Build() {
-  view_.SetChecked(Control::grav_flock, true);
-  view_.SetChecked(Control::edge_not, true);
-  view_.SetChecked(Control::kaleido, true);
+  view_.Set(Control::grav_flock, 1);
+  view_.Set(Control::edge_not, 1);
+  view_.Set(Control::kaleido, 1);
 }
 
 void frmConfig::Open() {
   CreditsOffset = 0;
   ResetCredits();
-  view_.SetChecked(Control::adapt, ReadWhole(store_, "adaptive", 0, 0, 1) == 1);
+  view_.Set(Control::adapt, ReadWhole(store_, "adaptive", 0, 0, 1));
 
   // "strange" when nothing is stored: the mode the saver itself then runs.
   ChosenGravity = store_.ReadSetting("gravity", "strange");
   for (const auto& [value, option] : kGravities) {
     if (ChosenGravity == value) {
-      view_.SetChecked(option, true);
+      view_.Set(option, 1);
       break;
     }
   }
@@ -76,21 +76,21 @@ void frmConfig::Open() {
   view_.SetEnabled(Control::bounce_strength, false);
   for (const auto& [value, option] : kEdges) {
     if (ChosenEdge == value) {
-      view_.SetChecked(option, true);
+      view_.Set(option, 1);
       OnEdgeClicked(option);
       break;
     }
   }
 
-  view_.SetValue(Control::grav_strength, ReadSlider(store_, "gravstrngth", 50, Control::grav_strength));
-  view_.SetValue(Control::bounce_strength, ReadSlider(store_, "bounce", 100, Control::bounce_strength));
-  view_.SetValue(Control::num_elements, ReadSlider(store_, "elements", 125, Control::num_elements));
-  view_.SetChecked(Control::kaleido, ReadWhole(store_, "kaleido", 1, 0, 1) == 1);
+  view_.Set(Control::grav_strength, ReadSlider(store_, "gravstrngth", 50, Control::grav_strength));
+  view_.Set(Control::bounce_strength, ReadSlider(store_, "bounce", 100, Control::bounce_strength));
+  view_.Set(Control::num_elements, ReadSlider(store_, "elements", 125, Control::num_elements));
+  view_.Set(Control::kaleido, ReadWhole(store_, "kaleido", 1, 0, 1));
   // Halves: the slider is at twice the stored speed.
   const SliderSteps& speed = PlaceOf(Control::speed).Steps;
-  view_.SetValue(Control::speed, ToWholeInRange(ReadSettingNumber(store_, "speed", 20) * 2, speed.Least,
+  view_.Set(Control::speed, ToWholeInRange(ReadSettingNumber(store_, "speed", 20) * 2, speed.Least,
                                                 speed.Greatest));
-  view_.SetValue(Control::preset, ReadWhole(store_, "preset", 0, 0, int(kPresetEntries.size()) - 1));
+  view_.Set(Control::preset, ReadWhole(store_, "preset", 0, 0, int(kPresetEntries.size()) - 1));
 }
 
 void frmConfig::Click(Control control) {
@@ -136,15 +136,15 @@ void frmConfig::OnEdgeClicked(Control option) {
 }
 
 void frmConfig::Save() {
-  const int presetIndex = std::max(view_.Value(Control::preset), 0);
+  const int presetIndex = std::max(view_.Get(Control::preset), 0);
   store_.WriteSetting("gravity", ChosenGravity);
   store_.WriteSetting("edge", ChosenEdge);
-  store_.WriteSetting("bounce", std::to_string(view_.Value(Control::bounce_strength)));
-  store_.WriteSetting("gravstrngth", std::to_string(view_.Value(Control::grav_strength)));
-  store_.WriteSetting("elements", std::to_string(view_.Value(Control::num_elements)));
-  store_.WriteSetting("adaptive", StateText(view_.IsChecked(Control::adapt)));
-  store_.WriteSetting("kaleido", StateText(view_.IsChecked(Control::kaleido)));
-  store_.WriteSetting("speed", SpeedText(view_.Value(Control::speed)));
+  store_.WriteSetting("bounce", std::to_string(view_.Get(Control::bounce_strength)));
+  store_.WriteSetting("gravstrngth", std::to_string(view_.Get(Control::grav_strength)));
+  store_.WriteSetting("elements", std::to_string(view_.Get(Control::num_elements)));
+  store_.WriteSetting("adaptive", StateText(view_.Get(Control::adapt) == 1));
+  store_.WriteSetting("kaleido", StateText(view_.Get(Control::kaleido) == 1));
+  store_.WriteSetting("speed", SpeedText(view_.Get(Control::speed)));
   store_.WriteSetting("preset", std::to_string(presetIndex));
   store_.Flush();
   Leave(true);
@@ -161,7 +161,8 @@ void frmConfig::ResetCredits() { PlaceCredits(0); }
 
 void frmConfig::PlaceCredits(double topTwips) {
   creditsTop_ = topTwips;
-  view_.PlaceCredits(topTwips);
+  // Whole twips: the strip moves in steps of five.
+  view_.Set(Control::credits, static_cast<int>(topTwips));
 }
 
 void frmConfig::CreditsTick() {

@@ -41,16 +41,13 @@ enum class Link { WebPage, SupportMail, Instructions };
 class DialogView {
  public:
   virtual ~DialogView() = default;
-  // Selects an option button (the others of its frame go off), or checks or
-  // clears a check box.
-  virtual void SetChecked(Control control, bool checked) = 0;
-  virtual bool IsChecked(Control control) const = 0;
+  // A control's value: 1 for an option button selected (the others of its
+  // frame go off) or a check box checked, 0 for one clear; a slider's
+  // position; the index of the list's chosen entry (-1: none); the credits
+  // strip's top in its viewport, in twips (and the strip shown).
+  virtual void Set(Control control, int value) = 0;
+  virtual int Get(Control control) const = 0;
   virtual void SetEnabled(Control control, bool enabled) = 0;
-  // A slider's position, or the index of the list's chosen entry (-1: none).
-  virtual void SetValue(Control control, int value) = 0;
-  virtual int Value(Control control) const = 0;
-  // Puts the credits strip's top at this many twips in its viewport, shown.
-  virtual void PlaceCredits(double topTwips) = 0;
   // Hands a target to the program that handles it; the result is not looked at.
   virtual void OpenLink(Link target) = 0;
   // The dialog goes, after Save (saved) or any other way out.

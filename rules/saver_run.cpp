@@ -65,7 +65,7 @@ void SaverRun::StartAgain() {
 }
 
 void SaverRun::RunStartUp() {
-  port_.StopFrameClock();
+  port_.SetFrameClock(false);
   LoadSettings(scene_);
   if (!hosted_) port_.SetPointer(Pointer::OnePixel);
   if (scene_.AdaptiveOn == 1) scene_.ElementCount = 4;
@@ -116,7 +116,7 @@ void SaverRun::RunStartUp() {
                           static_cast<std::int16_t>(view.Height)});
   port_.Show(*scene_.Surfaces.Target(scene_.PicbackDC), shown_);
 
-  port_.StartFrameClock();
+  port_.SetFrameClock(true);
 }
 
 void SaverRun::ReleaseSurfaces() {
@@ -204,7 +204,7 @@ bool SaverRun::FollowView(int width, int height) {
 void SaverRun::End(int status) {
   if (ended_) return;
   ended_ = true;
-  port_.StopFrameClock();
+  port_.SetFrameClock(false);
   store_.Flush();
   port_.Ended(status);
 }

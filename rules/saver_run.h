@@ -70,9 +70,8 @@ class SaverPort {
   // returns once the display has taken them: that time is the frame's.
   virtual void Show(const Bitmap& frame, const std::vector<Rect16>& areas) = 0;
   virtual void SetPointer(Pointer pointer);
-  // The frame clock, at the display's rate.
-  virtual void StartFrameClock() = 0;
-  virtual void StopFrameClock() = 0;
+  // Starts the frame clock at the display's rate, or stops it.
+  virtual void SetFrameClock(bool running) = 0;
   // The saver has ended with this status: the windows go, the program ends.
   virtual void Ended(int status) = 0;
   // A failure a person must act on, one line without its newline, said

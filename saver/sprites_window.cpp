@@ -134,12 +134,14 @@ void Sprites::SetPointer(Pointer pointer) {
   for (auto& black : blackScreens_) black->unsetCursor();
 }
 
-void Sprites::StartFrameClock() {
+void Sprites::SetFrameClock(bool running) {
+  if (!running) {
+    frameClock_.Stop();
+    return;
+  }
   const QScreen* screen = QGuiApplication::primaryScreen();
   frameClock_.Start(screen != nullptr ? screen->refreshRate() : 0);
 }
-
-void Sprites::StopFrameClock() { frameClock_.Stop(); }
 
 void Sprites::Ended(int status) {
   imageClock_.stop();

@@ -48,18 +48,19 @@ class Sprites final : public QWidget, private SaverPort {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // What the run asks of the platform.
+  // The window full screen over black covers, or the host's, for the run.
   SaverView TakeView() override;
+  void SetPointer(Pointer pointer) override;
+  void SetFrameClock(bool running) override;
+  void Ended(int status) override;
+  // The pictures from the resources, or from VANTLUME_PICTURES.
   Picture LoadPicture(SaverPicture which) override;
+  // What the run asks of the display, handed on to the presenter.
   std::uint32_t* LendFrame(int width, int height) override;
-  void ForgetFrame() override;
   bool ReadyForFrame() override;
   void BeginFrame() override;
   void Show(const Bitmap& frame, const std::vector<Rect16>& areas) override;
-  void SetPointer(Pointer pointer) override;
-  void StartFrameClock() override;
-  void StopFrameClock() override;
-  void Ended(int status) override;
+  void ForgetFrame() override;
 
   // The pointer moved to `position` in the window's own coordinates.
   void OnPointerMove(QPointF position);

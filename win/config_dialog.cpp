@@ -182,7 +182,7 @@ bool ConfigDialog::Create(HWND owner) {
   // group does.
   HWND first = Item(Control::grav_norm);
   for (const ControlPlace& place : kDialogControls) {
-    if (place.Kind == ControlKind::Option && place.Container == Control::Frame3 && IsChecked(place.Id)) {
+    if (place.Kind == ControlKind::Option && place.Container == Control::Frame3 && Get(place.Id) == 1) {
       first = Item(place.Id);
     }
   }
@@ -364,47 +364,58 @@ void ConfigDialog::FitCaptions() {
   }
 }
 
-void ConfigDialog::SetChecked(Control control, bool checked) {
-  if (checked && PlaceOf(control).Kind == ControlKind::Option) {
-    // The others of its frame go off.
-    int first = ControlId(control);
-    int last = first;
-    for (const ControlPlace& p : kDialogControls) {
-      if (p.Kind == ControlKind::Option && p.Container == PlaceOf(control).Container) {
-        first = std::min(first, ControlId(p.Id));
-        last = std::max(last, ControlId(p.Id));
+void ConfigDialog::Set(Control control, int value) {
+  HWND item = Item(control);
+  switch (PlaceOf(control).Kind) {
+    case ControlKind::Option:
+      if (value == 1) {
+        // The others of its frame go off.
+        int first = ControlId(control);
+        int last = first;
+        for (const ControlPlace& p : kDialogControls) {
+          if (p.Kind == ControlKind::Option && p.Container == PlaceOf(control).Container) {
+            first = std::min(first, ControlId(p.Id));
+            last = std::max(last, ControlId(p.Id));
+          }
+        }
+        CheckRadioButton(window_, first, last, ControlId(control));
+        return;
       }
-    }
-    CheckRadioButton(window_, first, last, ControlId(control));
-    return;
+      [[fallthrough]];
+    case ControlKind::CheckBox:
+      SendMessageW(item, BM_SETCHECK, value == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+      return;
+    case ControlKind::List:
+      SendMessageW(item, CB_SETCURSEL, WPARAM(value), 0);
+      return;
+    case ControlKind::Slider:
+      SendMessageW(item, TBM_SETPOS, TRUE, value);
+      return;
+    case ControlKind::Strip:
+      SetWindowPos(item, nullptr, 0, TwipsToPixels(value, dpi_), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      ShowWindow(item, SW_SHOW);
+      return;
+    default:
+      return;
   }
-  SendMessageW(Item(control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-bool ConfigDialog::IsChecked(Control control) const {
-  return SendMessageW(Item(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+int ConfigDialog::Get(Control control) const {
+  HWND item = Item(control);
+  switch (PlaceOf(control).Kind) {
+    case ControlKind::Option:
+    case ControlKind::CheckBox:
+      return SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+    case ControlKind::List:
+      return int(SendMessageW(item, CB_GETCURSEL, 0, 0));
+    case ControlKind::Slider:
+      return int(SendMessageW(item, TBM_GETPOS, 0, 0));
+    default:
+      return 0;
+  }
 }
 
 void ConfigDialog::SetEnabled(Control control, bool enabled) { EnableWindow(Item(control), enabled ? TRUE : FALSE); }
-
-void ConfigDialog::SetValue(Control control, int value) {
-  if (PlaceOf(control).Kind == ControlKind::List) {
-    SendMessageW(Item(control), CB_SETCURSEL, WPARAM(value), 0);
-  } else {
-    SendMessageW(Item(control), TBM_SETPOS, TRUE, value);
-  }
-}
-
-int ConfigDialog::Value(Control control) const {
-  if (PlaceOf(control).Kind == ControlKind::List) return int(SendMessageW(Item(control), CB_GETCURSEL, 0, 0));
-  return int(SendMessageW(Item(control), TBM_GETPOS, 0, 0));
-}
-
-void ConfigDialog::PlaceCredits(double topTwips) {
-  HWND strip = Item(Control::credits);
-  SetWindowPos(strip, nullptr, 0, TwipsToPixels(topTwips, dpi_), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ShowWindow(strip, SW_SHOW);
-}
 
 void ConfigDialog::OpenLink(Link target) {
   switch (target) {

@@ -62,17 +62,16 @@ class ConfigDialog final : private DialogView {
   void OnCommand(int id, int code);
   HWND Item(Control control) const;
 
-  // The controls as the rules see them.
-  void SetChecked(Control control, bool checked) override;
-  bool IsChecked(Control control) const override;
+  // The controls as the rules see them: the message each kind takes.
+  void Set(Control control, int value) override;
+  int Get(Control control) const override;
   void SetEnabled(Control control, bool enabled) override;
-  void SetValue(Control control, int value) override;
-  int Value(Control control) const override;
-  void PlaceCredits(double topTwips) override;
-  void OpenLink(Link target) override;
+  // The outcome, then the window goes.
   void Close(bool saved) override;
   // The window goes, after the rules closed the dialog or from outside.
   void Destroy();
+  // To the shell, owned by the dialog.
+  void OpenLink(Link target) override;
 
   std::unique_ptr<CreditsClock> clock_;
   LinkOpener open_;

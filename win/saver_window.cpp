@@ -259,9 +259,13 @@ void SaverWindow::SetPointer(Pointer pointer) {
   if (!onePixel_) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
-void SaverWindow::StartFrameClock() { frameClock_.Start(RefreshRate()); }
-
-void SaverWindow::StopFrameClock() { frameClock_.Stop(); }
+void SaverWindow::SetFrameClock(bool running) {
+  if (running) {
+    frameClock_.Start(RefreshRate());
+  } else {
+    frameClock_.Stop();
+  }
+}
 
 void SaverWindow::Ended(int status) {
   status_ = status;

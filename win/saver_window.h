@@ -39,19 +39,21 @@ class SaverWindow final : private SaverPort {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l);
 
-  // What the run asks of the platform.
+  // The primary monitor (black windows on the others) or the preview window.
   SaverView TakeView() override;
+  void MakeBlackWindows(const RECT& primary);
+  // The pictures from the resources, decoded.
   Picture LoadPicture(SaverPicture which) override;
+  // The presentation surface's pixels in a DIB section, copied to the window.
   std::uint32_t* LendFrame(int width, int height) override;
-  void ForgetFrame() override;
   void BeginFrame() override;
   void Show(const Bitmap& frame, const std::vector<Rect16>& areas) override;
+  void ForgetFrame() override;
+  // The pointer over our windows, as WM_SETCURSOR sets it.
   void SetPointer(Pointer pointer) override;
-  void StartFrameClock() override;
-  void StopFrameClock() override;
+  void SetFrameClock(bool running) override;
   void Ended(int status) override;
 
-  void MakeBlackWindows(const RECT& primary);
   // The window the frames are drawn into.
   HWND Target() const { return preview_ != nullptr ? preview_ : window_; }
   void OnPreviewCheck();

@@ -22,22 +22,19 @@ using Values = std::map<std::string, std::string>;
 // clears the others of its frame.
 class ScriptedView final : public DialogView {
  public:
-  void SetChecked(Control c, bool checked) override {
-    if (checked && PlaceOf(c).Kind == ControlKind::Option) {
+  void Set(Control c, int value) override {
+    if (c == Control::credits) creditsTops.push_back(value);
+    if (value == 1 && PlaceOf(c).Kind == ControlKind::Option) {
       for (const ControlPlace& other : kDialogControls) {
-        if (other.Kind == ControlKind::Option && other.Container == PlaceOf(c).Container) {
-          checked_[other.Id] = false;
-        }
+        if (other.Kind == ControlKind::Option && other.Container == PlaceOf(c).Container) values_[other.Id] = 0;
       }
     }
-    checked_[c] = checked;
+    values_[c] = value;
   }
-  bool IsChecked(Control c) const override { return checked_.count(c) != 0 && checked_.at(c); }
+  int Get(Control c) const override { return values_.count(c) != 0 ? values_.at(c) : -1; }
   void SetEnabled(Control c, bool enabled) override { disabled_[c] = !enabled; }
   bool IsEnabled(Control c) const { return disabled_.count(c) == 0 || !disabled_.at(c); }
-  void SetValue(Control c, int value) override { values_[c] = value; }
-  int Value(Control c) const override { return values_.count(c) != 0 ? values_.at(c) : -1; }
-  void PlaceCredits(double top) override { creditsTops.push_back(top); }
+  bool IsChecked(Control c) const { return Get(c) == 1; }
   void OpenLink(Link target) override { opened.push_back(target); }
   void Close(bool saved) override { closes.push_back(saved); }
 
@@ -54,7 +51,7 @@ class ScriptedView final : public DialogView {
   std::vector<bool> closes;
 
  private:
-  std::map<Control, bool> checked_, disabled_;
+  std::map<Control, bool> disabled_;
   std::map<Control, int> values_;
 };
 
@@ -111,13 +108,13 @@ TEST_F(Dialog, EmptyStoreOpensWithTheDialogDefaultsAndWritesNothing) {
   EXPECT_EQ(view.SelectedIn(Control::Frame2), Control::edge_warp);
   EXPECT_EQ(dialog.ChosenEdge, "warp");
   EXPECT_FALSE(view.IsEnabled(Control::bounce_strength));
-  EXPECT_EQ(view.Value(Control::grav_strength), 50);
-  EXPECT_EQ(view.Value(Control::bounce_strength), 100);
-  EXPECT_EQ(view.Value(Control::num_elements), 125);
-  EXPECT_EQ(view.Value(Control::speed), 40);
+  EXPECT_EQ(view.Get(Control::grav_strength), 50);
+  EXPECT_EQ(view.Get(Control::bounce_strength), 100);
+  EXPECT_EQ(view.Get(Control::num_elements), 125);
+  EXPECT_EQ(view.Get(Control::speed), 40);
   EXPECT_TRUE(view.IsChecked(Control::kaleido));
   EXPECT_FALSE(view.IsChecked(Control::adapt));
-  EXPECT_EQ(view.Value(Control::preset), 0);
+  EXPECT_EQ(view.Get(Control::preset), 0);
   EXPECT_EQ(dialog.CreditsOffset, 0);
   EXPECT_EQ(view.creditsTops, std::vector<double>{0});
   EXPECT_TRUE(store.written.empty());
@@ -190,9 +187,7 @@ class StoredText : public Dialog, public ::testing::WithParamInterface<StoredTex
 TEST_P(StoredText, SaverAndDialogReadItAlike) {
   const StoredTextCase& c = GetParam();
   Open({{c.key, c.text}});
-  const ControlKind kind = PlaceOf(c.control).Kind;
-  const int shown = kind == ControlKind::CheckBox ? int(view.IsChecked(c.control)) : view.Value(c.control);
-  EXPECT_EQ(shown, c.value) << "dialog";
+  EXPECT_EQ(view.Get(c.control), c.value) << "dialog";
   SceneState s;
   s.Settings = &store;
   LoadSettings(s);
@@ -282,7 +277,7 @@ TEST_F(Dialog, SpeedHalvesGoThroughTheSliderUnchanged) {
            {"20.5", 41}, {"21.5", 43}, {"0.5", 1}, {"20", 40}, {"50", 100}}) {
     SCOPED_TRACE(stored);
     Fresh f(Values{{"speed", stored}});
-    EXPECT_EQ(f.view.Value(Control::speed), position);
+    EXPECT_EQ(f.view.Get(Control::speed), position);
     f.dialog.Click(Control::Command1);
     EXPECT_EQ(f.store.inner.texts["speed"], stored);
   }
@@ -299,7 +294,7 @@ TEST_F(Dialog, EachOptionClickedIsWhatSaveWrites) {
     SCOPED_TRACE(std::string(PlaceOf(option).Name));
     // From texts that match no option, so every click shows.
     Fresh f(Values{{"gravity", "sideways"}, {"edge", "inward"}});
-    f.view.SetChecked(option, true);  // as the toolkit does before it reports the click
+    f.view.Set(option, 1);  // as the toolkit does before it reports the click
     f.dialog.Click(option);
     f.dialog.Click(Control::Command1);
     EXPECT_EQ(f.store.inner.texts[written.first], written.second);
@@ -308,7 +303,7 @@ TEST_F(Dialog, EachOptionClickedIsWhatSaveWrites) {
 
 TEST_F(Dialog, UnknownModeTextsAreWrittenBackUnchangedWithoutAClick) {
   Open({{"gravity", "Norm"}, {"edge", "sideways"}});
-  view.SetChecked(Control::kaleido, false);
+  view.Set(Control::kaleido, 0);
   dialog.Click(Control::kaleido);
   dialog.Click(Control::Command1);
   EXPECT_EQ(Saved()["gravity"], "Norm");
@@ -320,7 +315,7 @@ TEST_F(Dialog, BouncyThenFlypaperDisablesBouncinessAndSaveStillWritesIt) {
   Open();
   dialog.Click(Control::edge_bounce);
   EXPECT_TRUE(view.IsEnabled(Control::bounce_strength));
-  view.SetValue(Control::bounce_strength, 35);
+  view.Set(Control::bounce_strength, 35);
   dialog.Click(Control::edge_warp);
   EXPECT_FALSE(view.IsEnabled(Control::bounce_strength));
   dialog.Click(Control::Command1);
@@ -332,8 +327,8 @@ TEST_F(Dialog, PresetWritesTheChosenIndexAndNoEntryAsZero) {
   for (const auto& [chosen, written] : {std::pair{0, "0"}, std::pair{4, "4"}, std::pair{-1, "0"}}) {
     SCOPED_TRACE(chosen);
     Fresh f(Values{{"preset", "3"}});
-    EXPECT_EQ(f.view.Value(Control::preset), 3);
-    f.view.SetValue(Control::preset, chosen);
+    EXPECT_EQ(f.view.Get(Control::preset), 3);
+    f.view.Set(Control::preset, chosen);
     f.dialog.Click(Control::Command1);
     EXPECT_EQ(f.store.inner.texts["preset"], written);
   }
@@ -345,7 +340,7 @@ TEST_F(Dialog, CancelAndEveryOtherWayOutWriteNothing) {
     Fresh f(Values{{"gravity", "blackhole"}, {"speed", "20.50"}, {"elements", "9999"}});
     f.dialog.Click(Control::grav_norm);
     f.dialog.Click(Control::edge_curve);
-    f.view.SetValue(Control::speed, 3);
+    f.view.Set(Control::speed, 3);
     if (cancel) {
       f.dialog.Click(Control::Command2);
     } else {

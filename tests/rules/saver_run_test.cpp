@@ -56,13 +56,9 @@ class ScriptedPort final : public SaverPort {
   void SetPointer(Pointer p) override {
     calls.push_back(p == Pointer::OnePixel ? "OnePixelPointer" : "DefaultPointer");
   }
-  void StartFrameClock() override {
-    calls.push_back("StartClock");
-    clockRunning = true;
-  }
-  void StopFrameClock() override {
-    calls.push_back("StopClock");
-    clockRunning = false;
+  void SetFrameClock(bool running) override {
+    calls.push_back(running ? "StartClock" : "StopClock");
+    clockRunning = running;
   }
   void Ended(int status) override { endings.push_back(status); }
   void Report(const std::string& line) override { reports.push_back(line); }

@@ -9,6 +9,13 @@ namespace {
 
 using Values = std::map<std::string, std::string>;
 
+// The store's texts as "key=text" words in the keys' order.
+std::string Joined(const Values& values) {
+  std::string joined;
+  for (const auto& [key, text] : values) joined += (joined.empty() ? "" : " ") + key + "=" + text;
+  return joined;
+}
+
 // Wine's prefix has 96 DPI: 15 twips a pixel.
 TEST_F(DialogTest, EveryControlSitsInItsPlaceWithItsCaptionAndTooltip) {
   ASSERT_NO_FATAL_FAILURE(Open());
@@ -116,15 +123,8 @@ TEST_F(DialogTest, ClicksAndSaveReachTheStore) {
   Click(Control::Command1);
   EXPECT_EQ(dialog->Result(), ConfigDialog::Outcome::Saved);
   EXPECT_EQ(dialog->Window(), nullptr);
-  EXPECT_EQ(store.values, (Values{{"gravity", "norm"},
-                                  {"edge", "warp"},
-                                  {"bounce", "35"},
-                                  {"gravstrngth", "50"},
-                                  {"elements", "125"},
-                                  {"adaptive", "1"},
-                                  {"kaleido", "0"},
-                                  {"speed", "20"},
-                                  {"preset", "4"}}));
+  EXPECT_EQ(Joined(store.values),
+            "adaptive=1 bounce=35 edge=warp elements=125 gravity=norm gravstrngth=50 kaleido=0 preset=4 speed=20");
 }
 
 struct CloseCase {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# vantlume.scr /c end to end under Wine on a private Xvfb display: the
-# dialog's pictures at their twip places, Save writing the registry and the
-# saver following, Cancel and Escape leaving the registry as it was, the
-# links and the credits reaching a recording stand-in for the browser, and
-# the dialog at 144 DPI.
+# vantlume.scr /c end to end under Wine on an Xvfb display (run it through
+# with-xvfb.sh): the dialog's pictures at their twip places, Save writing the
+# registry and the saver following, Cancel and Escape leaving the registry
+# as it was, the links and the credits reaching a recording stand-in for the
+# browser, and the dialog at 144 DPI.
 # Usage: dialog-e2e.sh VANTLUME_SCR OWNER_HOST ASSETS_DIR WEB_ADDRESS SUPPORT_MAILBOX
 # (OWNER_HOST: a program that shows a window and prints its handle.)
 # VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix.
@@ -13,64 +13,17 @@ host=$2
 assets=$3
 web_address=$4
 support_mailbox=$5
-wine=${VANTLUME_WINE:?}
-export VANTLUME_WINEPREFIX=${VANTLUME_WINEPREFIX:?}
-work=$(mktemp -d)
-failures=0
-pids=()
-xvfb_pid=""
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
+. "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
 
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
 
-# A display of our own among :75 to :79.
-for n in $(seq 75 79); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -noreset -dpi 96 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-      export DISPLAY=":$n"
-      break
-    fi
-    sleep 0.1
-  done
-  [ "${DISPLAY:-}" = ":$n" ] && break
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-done
-if [ -z "$xvfb_pid" ]; then
-  echo "dialog-e2e: could not start Xvfb on :75 to :79" >&2
-  exit 1
-fi
-
 # The first start makes the prefix. Wine draws the frames itself (no window
 # manager runs here), the recorder stands in for the browser and the mail
 # program, and .htm pages open in the browser as on a desktop.
-"$wine" wineboot -i >/dev/null 2>&1
-# A prefix whose making was cut short loads no system library at all: make
-# it again once rather than fail every case below.
-if ! "$wine" reg query 'HKCU\Software' >/dev/null 2>&1; then
-  WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
-  rm -rf "$VANTLUME_WINEPREFIX"
-  "$wine" wineboot -i >/dev/null 2>&1
-fi
+make_prefix
 reg_add() { "$wine" reg add "$@" /f >/dev/null 2>&1 || fail "reg add $*"; }
 cat >"$work/record" <<RECORD
 #!/bin/sh

@@ -6,13 +6,9 @@
 namespace vantlume {
 namespace {
 
+// Each case opens the dialog itself.
 class Credits : public DialogTest {
  protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(Open());
-  }
-
   // The strip's top in its viewport, in pixels.
   int StripTop() const { return int(RectIn(Control::credits, Control::None).top); }
 
@@ -20,6 +16,7 @@ class Credits : public DialogTest {
 };
 
 TEST_F(Credits, AClickScrollsTheStripAndItsEndOpensThePageOwnedByTheDialog) {
+  ASSERT_NO_FATAL_FAILURE(Open());
   ClickPicture(Control::credits);
   ASSERT_TRUE(clock->IsRunning());
   for (int i = 0; i < 11; ++i) clock->Fire();
@@ -38,6 +35,7 @@ TEST_F(Credits, AClickScrollsTheStripAndItsEndOpensThePageOwnedByTheDialog) {
 }
 
 TEST_F(Credits, APressWithoutReleaseOverTheStripIsNoClick) {
+  ASSERT_NO_FATAL_FAILURE(Open());
   HWND strip = Item(Control::credits);
   SendMessageW(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
   SendMessageW(strip, WM_LBUTTONUP, 0, MAKELPARAM(5, 5000));  // released below it

@@ -9,19 +9,7 @@ set -u
 scr=$1
 host=$2
 background=$3
-wine=${VANTLUME_WINE:?}
-export VANTLUME_WINEPREFIX=${VANTLUME_WINEPREFIX:?}
-work=$(mktemp -d)
-failures=0
-pids=()
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
+. "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -29,8 +17,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The first start makes the prefix: some seconds, once per build folder.
-"$wine" wineboot -i >/dev/null 2>&1
+make_prefix
 
 # Replaces the saver's settings by the given .reg lines.
 settings() {
@@ -43,7 +30,6 @@ settings() {
   "$wine" reg import "$(winepath_of "$work/settings.reg")" >/dev/null 2>&1 ||
     fail "cannot import settings: $*"
 }
-winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The stored text of a setting, or nothing.
 stored() {
