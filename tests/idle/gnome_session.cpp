@@ -2,7 +2,8 @@
 // session bus: a stand-in for the session manager (org.gnome.SessionManager)
 // whose idle inhibitor Mutter obeys, as a video player would take one, and a
 // pointer moved through Mutter's remote desktop. Reads lines from stdin:
-//   move DX DY   move the pointer by that much; answers "moved"
+//   move DX DY   move the pointer by that much; answers "moved" (or "not
+//                moved: WHY")
 //   inhibit      hold an idle inhibitor; answers "inhibited"
 //   uninhibit    let it go; answers "uninhibited"
 // Says "ready" once it owns the session manager's name and can move the pointer.
@@ -96,7 +97,13 @@ int main(int argc, char** argv) {
   }
   const QString session = created.value().path();
   const QString sessionInterface = desktop + QStringLiteral(".Session");
-  bus.call(QDBusMessage::createMethodCall(desktop, session, sessionInterface, QStringLiteral("Start")));
+  const QDBusMessage started =
+      bus.call(QDBusMessage::createMethodCall(desktop, session, sessionInterface, QStringLiteral("Start")));
+  if (started.type() == QDBusMessage::ErrorMessage) {
+    std::fprintf(stderr, "gnome_session: the remote desktop session did not start: %s\n",
+                 qPrintable(started.errorMessage()));
+    return 1;
+  }
 
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
   QByteArray pending;
@@ -115,8 +122,13 @@ int main(int argc, char** argv) {
         QDBusMessage move = QDBusMessage::createMethodCall(desktop, session, sessionInterface,
                                                            QStringLiteral("NotifyPointerMotionRelative"));
         move << words[1].toDouble() << words[2].toDouble();
-        bus.call(move);
-        Say("moved");
+        const QDBusMessage moved = bus.call(move);
+        if (moved.type() == QDBusMessage::ErrorMessage) {
+          std::printf("not moved: %s\n", qPrintable(moved.errorMessage()));
+          std::fflush(stdout);
+        } else {
+          Say("moved");
+        }
       } else if (words.value(0) == "inhibit") {
         manager.SetInhibited(kIdleFlag);
         Say("inhibited");

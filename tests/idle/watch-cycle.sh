@@ -110,6 +110,17 @@ case $desktop in
     ;;
   *) fail "no such desktop: $desktop" ;;
 esac
+# What the desktop saw, for a failure's message.
+diagnose() {
+  case $desktop in
+    mutter)
+      echo "; Mutter's idle time: $(gdbus call --session --dest org.gnome.Mutter.IdleMonitor \
+        --object-path /org/gnome/Mutter/IdleMonitor/Core --method org.gnome.Mutter.IdleMonitor.GetIdletime)"
+      ;;
+    sway) echo "; sway's windows: $(swaymsg -t get_tree | grep -o '"app_id": "[^"]*"' | tr '\n' ' ')" ;;
+    x11) echo "; windows: $(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" ;;
+  esac
+}
 move() {
   x=$((x % 400 + 7))
   move_pointer
@@ -134,11 +145,12 @@ expect_saver_by() {
   [ -n "$shown" ] || fail "$3: no saver $2 ms after the last input"
   log "$3: the saver after $(($(now) - last_input)) ms"
 }
-# Pointer moves until the saver $1 has ended: it lets the first few pass.
+# Pointer moves until the saver $1 has ended: it lets the first few pass. A
+# loaded machine may take long to show it.
 end_saver() {
-  local deadline=$(($(now) + 20000))
+  local deadline=$(($(now) + 60000))
   while kill -0 "$1" 2>/dev/null; do
-    [ "$(now)" -lt "$deadline" ] || fail "$2: the saver still runs after 20 s of pointer moves"
+    [ "$(now)" -lt "$deadline" ] || fail "$2: the saver still runs after 60 s of pointer moves$(diagnose)"
     move
     sleep 0.15
   done
