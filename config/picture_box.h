@@ -1,12 +1,14 @@
 #pragma once
-// A borderless picture that reports clicks: the credits strip and the banner.
+// A borderless picture that acts as a button: the credits strip and the
+// banner. A click, or Space or Enter while it has the keyboard focus, reports
+// Clicked; screen readers see a push button with a press action.
 
+#include <QAbstractButton>
 #include <QImage>
-#include <QWidget>
 
 namespace vantlume {
 
-class PictureBox final : public QWidget {
+class PictureBox final : public QAbstractButton {
   Q_OBJECT
 
  public:
@@ -19,13 +21,11 @@ class PictureBox final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QImage picture_;
   double scale_;
-  bool pressed_ = false;
 };
 
 }  // namespace vantlume
