@@ -50,6 +50,7 @@ ConfigDialog::ConfigDialog(SettingsPort& store, QWidget* owner, ConfigServices s
   FitCaptions();
   rules_.Build();
   rules_.Open();
+  FocusChosenOptions();
 }
 
 ConfigDialog::~ConfigDialog() = default;
@@ -93,8 +94,9 @@ void ConfigDialog::BuildControls() {
       }
       case ControlKind::Button: {
         auto* button = new QPushButton(caption, parent);
-        // No button is the default: Enter does not save or open anything.
-        button->setAutoDefault(false);
+        // Enter presses the button that has the focus, and Save otherwise.
+        button->setAutoDefault(true);
+        button->setDefault(place.Id == kDefaultButton);
         widget = button;
         break;
       }
@@ -107,11 +109,9 @@ void ConfigDialog::BuildControls() {
       }
       case ControlKind::Strip:
       case ControlKind::Banner: {
-        auto* picture = new PictureBox(
+        widget = new PictureBox(
             place.Kind == ControlKind::Strip ? QStringLiteral(":/credits.png") : QStringLiteral(":/banner.png"),
             dpiX_ / 96.0, parent);
-        connect(picture, &PictureBox::Clicked, this, [this, id = place.Id] { rules_.Click(id); });
-        widget = picture;
         break;
       }
     }
@@ -127,6 +127,25 @@ void ConfigDialog::BuildControls() {
     }
     widgets_[place.Id] = widget;
   }
+  // For screen readers and the keyboard: each slider and the list named by
+  // the label above it, the pictures by names of their own, Tab in the order
+  // of the places.
+  for (const ControlLabel& l : kControlLabels) static_cast<QLabel*>(Widget(l.Label))->setBuddy(Widget(l.Labelled));
+  for (const ControlName& n : kPictureNames) Widget(n.Id)->setAccessibleName(Text(n.Name));
+  for (std::size_t i = 1; i < kTabOrder.size(); ++i) setTabOrder(Widget(kTabOrder[i - 1]), Widget(kTabOrder[i]));
+}
+
+void ConfigDialog::FocusChosenOptions() {
+  // Tab enters a group of option buttons at the chosen one, and the dialog
+  // opens with the focus on the first place Tab reaches.
+  QWidget* first = nullptr;
+  for (Control id : kTabOrder) {
+    auto* option = qobject_cast<QRadioButton*>(Widget(id));
+    if (option) option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    QWidget* widget = Widget(id);
+    if (!first && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()) first = widget;
+  }
+  if (first) first->setFocus(Qt::TabFocusReason);
 }
 
 void ConfigDialog::FitCaptions() {
@@ -155,15 +174,16 @@ void ConfigDialog::FitCaptions() {
 
 void ConfigDialog::Set(Control control, int value) {
   QWidget* widget = Widget(control);
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+  // The strip is a button too, but its value is where it stands.
+  if (control == Control::credits) {
+    widget->move(0, TwipsToPixels(value, dpiY_));
+    widget->show();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setChecked(value == 1);
   } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
     slider->setValue(value);
   } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
     list->setCurrentIndex(value);
-  } else if (control == Control::credits) {
-    widget->move(0, TwipsToPixels(value, dpiY_));
-    widget->show();
   }
 }
 

@@ -42,6 +42,7 @@ class ConfigDialog final : public QDialog, private DialogView {
  private:
   void BuildControls();
   void FitCaptions();
+  void FocusChosenOptions();
   QWidget* Widget(Control control) const { return widgets_.at(control); }
 
   // The widgets as the rules see them.

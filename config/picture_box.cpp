@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 namespace vantlume {
 
@@ -11,7 +10,6 @@ PictureBox::PictureBox(const QString& picturePath, double scale, QWidget* parent
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  connect(this, &QAbstractButton::clicked, this, &PictureBox::Clicked);
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
@@ -22,12 +20,12 @@ void PictureBox::paintEvent(QPaintEvent*) {
     const QSizeF size = QSizeF(picture_.size()) * scale_;
     painter.drawImage(QRectF(QPointF(0, 0), size), picture_);
   }
-  // Where the keyboard is: the style's focus frame round what is in view.
+  // Where the keyboard is: a frame in the highlight colour round what is in
+  // view, plain enough to show on the dark pictures whatever the style.
   if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = visibleRegion().boundingRect().adjusted(1, 1, -1, -1);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(visibleRegion().boundingRect()).adjusted(1, 1, -1, -1));
   }
 }
 

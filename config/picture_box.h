@@ -1,7 +1,7 @@
 #pragma once
 // A borderless picture that acts as a button: the credits strip and the
-// banner. A click, or Space or Enter while it has the keyboard focus, reports
-// Clicked; screen readers see a push button with a press action.
+// banner. A click, or Space or Enter while it has the keyboard focus, is a
+// click (clicked()); screen readers see a push button with a press action.
 
 #include <QAbstractButton>
 #include <QImage>
@@ -15,9 +15,6 @@ class PictureBox final : public QAbstractButton {
   // `scale` enlarges the picture with the screen's DPI (1 at 96 DPI); it is
   // drawn from the top-left corner and clipped by the box.
   PictureBox(const QString& picturePath, double scale, QWidget* parent);
-
- signals:
-  void Clicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -105,6 +105,42 @@ inline constexpr std::array<ControlPlace, 31> kDialogControls = {{
      "Need help?  Click here!", {}},
 }};
 
+// For the keyboard and screen readers. A slider and the list have no caption
+// of their own: the label above each names it. The two pictures have neither,
+// so each gets a name of its own.
+struct ControlLabel {
+  Control Label;
+  Control Labelled;
+};
+inline constexpr std::array<ControlLabel, 5> kControlLabels = {{
+    {Control::Label3, Control::grav_strength},
+    {Control::Label5, Control::speed},
+    {Control::Label2, Control::num_elements},
+    {Control::Label4, Control::bounce_strength},
+    {Control::Label1, Control::preset},
+}};
+struct ControlName {
+  Control Id;
+  std::string_view Name;
+};
+inline constexpr std::array<ControlName, 2> kPictureNames = {{
+    {Control::credits, "Credits and instructions"},
+    {Control::Picture2, "Vantlume web page"},
+}};
+
+// The order Tab takes, that of the places: the groups row by row, the left
+// one first, each top to bottom (Adaptive Settings lies above Kaleidoscope),
+// then the banner and the support button under them. Among option buttons
+// the keyboard stops at the chosen one and the arrow keys move between them.
+inline constexpr std::array<Control, 21> kTabOrder = {{
+    Control::grav_norm, Control::grav_black, Control::grav_flock, Control::grav_fract, Control::grav_none,
+    Control::grav_strength, Control::speed, Control::num_elements, Control::adapt, Control::kaleido,
+    Control::edge_curve, Control::edge_warp, Control::edge_not, Control::edge_bounce, Control::bounce_strength,
+    Control::preset, Control::Command1, Control::Command2, Control::credits, Control::Picture2, Control::Command3,
+}};
+// Enter, where the focus is on no other button, presses Save.
+inline constexpr Control kDefaultButton = Control::Command1;
+
 // The control's row of the table.
 constexpr const ControlPlace& PlaceOf(Control id) { return kDialogControls[static_cast<int>(id)]; }
 

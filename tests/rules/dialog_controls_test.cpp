@@ -4,6 +4,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rules/dialog_controls.h"
 
@@ -111,6 +113,87 @@ TEST(DialogControls, SlidersStepAsDesigned) {
     EXPECT_EQ(std::vector<int>({s.Least, s.Greatest, s.Small, s.Large, s.TickEvery}),
               std::vector<int>({c.steps.Least, c.steps.Greatest, c.steps.Small, c.steps.Large, c.steps.TickEvery}))
         << PlaceOf(c.id).Name;
+  }
+}
+
+bool Reachable(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Option:
+    case ControlKind::Slider:
+    case ControlKind::CheckBox:
+    case ControlKind::List:
+    case ControlKind::Button:
+    case ControlKind::Strip:
+    case ControlKind::Banner:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The group a control belongs to on the screen: its frame, or for a child of
+// the window the frame it lies over (Adaptive Settings over Complexity), or
+// itself.
+TwipRect GroupOf(Control id) {
+  Control top = id;
+  while (PlaceOf(top).Container != Control::None) top = PlaceOf(top).Container;
+  if (PlaceOf(top).Kind == ControlKind::Frame) return PlaceOf(top).At;
+  const TwipRect at = PlaceInWindow(id);
+  for (const ControlPlace& p : kDialogControls) {
+    const TwipRect& f = p.At;
+    if (p.Kind == ControlKind::Frame && p.Container == Control::None && at.left >= f.left &&
+        at.left < f.left + f.width && at.top >= f.top && at.top < f.top + f.height) {
+      return f;
+    }
+  }
+  return at;
+}
+
+TEST(DialogKeyboard, TabTakesEveryControlOnceInTheOrderOfThePlaces) {
+  std::multiset<Control> taken(kTabOrder.begin(), kTabOrder.end());
+  for (const ControlPlace& p : kDialogControls) {
+    EXPECT_EQ(taken.count(p.Id), Reachable(p.Kind) ? 1u : 0u) << p.Name;
+  }
+  // Group by group, row by row and the left first; in a group top to bottom.
+  std::vector<std::pair<int, int>> groups;
+  for (std::size_t i = 0; i < kTabOrder.size(); ++i) {
+    const TwipRect group = GroupOf(kTabOrder[i]);
+    const std::pair<int, int> corner{group.top, group.left};
+    const std::string name(PlaceOf(kTabOrder[i]).Name);
+    if (groups.empty() || groups.back() != corner) {
+      if (!groups.empty()) {
+        EXPECT_LT(groups.back(), corner) << "a group out of place at " << name;
+      }
+      groups.push_back(corner);
+      continue;
+    }
+    // Down the column, or on to a column further right (Save and Cancel,
+    // then the credits beside them).
+    const TwipRect here = PlaceInWindow(kTabOrder[i]), before = PlaceInWindow(kTabOrder[i - 1]);
+    EXPECT_TRUE(here.top > before.top || here.left >= before.left + before.width)
+        << name << " lies above or left of " << PlaceOf(kTabOrder[i - 1]).Name;
+  }
+  EXPECT_EQ(PlaceOf(kDefaultButton).Kind, ControlKind::Button);
+  EXPECT_EQ(PlaceOf(kDefaultButton).Caption, "Save");
+}
+
+TEST(DialogKeyboard, EveryControlWithoutACaptionHasALabelAboveItOrAName) {
+  std::set<Control> named;
+  for (const ControlLabel& l : kControlLabels) {
+    const ControlPlace &label = PlaceOf(l.Label), &labelled = PlaceOf(l.Labelled);
+    EXPECT_EQ(label.Kind, ControlKind::Label) << label.Name;
+    EXPECT_EQ(label.Container, labelled.Container) << label.Name;
+    EXPECT_LT(label.At.top, labelled.At.top) << label.Name << " lies under " << labelled.Name;
+    EXPECT_TRUE(named.insert(l.Labelled).second) << labelled.Name;
+  }
+  for (const ControlName& n : kPictureNames) {
+    EXPECT_FALSE(n.Name.empty());
+    EXPECT_TRUE(named.insert(n.Id).second) << PlaceOf(n.Id).Name;
+  }
+  for (const ControlPlace& p : kDialogControls) {
+    if (Reachable(p.Kind) && p.Caption.empty()) {
+      EXPECT_EQ(named.count(p.Id), 1u) << p.Name << " has no name for a screen reader";
+    }
   }
 }
 
