@@ -20,6 +20,33 @@ inline constexpr int kMaxElements = 200;
 // Index 0 belongs to no element; elements are 1 to 200.
 using ElementArray = std::array<double, kMaxElements + 1>;
 
+// Two live elements less than half a pixel apart on an axis, First < Second,
+// and the pulls strange attraction found between them with the differences
+// it drew for each in place of the small ones.
+struct ClosePair {
+  int First = 0, Second = 0;
+  double OnFirstX = 0, OnFirstY = 0, OnSecondX = 0, OnSecondY = 0;
+};
+// Strange attraction's room, set aside with the scene so that its steps
+// allocate nothing: each element's sums of pulls, and the same while they
+// run in the reversed order of elements, with the places in that order too;
+// the close pairs of a step, and for every element a bit for each element
+// close to it.
+struct AttractionScratch {
+  static constexpr std::size_t kClosePairs = 4096;
+  static constexpr int kWords = (kMaxElements + 1 + 63) / 64;
+  ElementArray SumX{}, SumY{};
+  ElementArray ReversedSumX{}, ReversedSumY{}, ReversedX{}, ReversedY{};
+  std::vector<ClosePair> Close = [] {
+    std::vector<ClosePair> v;
+    v.reserve(kClosePairs);
+    return v;
+  }();
+  std::array<std::uint64_t, (kMaxElements + 1) * kWords> CloseTo{};
+  // One element's close partners, a byte each, read eight at a time.
+  std::array<std::uint8_t, kMaxElements + 1 + 8> Near{};
+};
+
 struct SceneState {
   // Elements 1 to ElementCount are live.
   ElementArray PosX{}, PosY{}, VelX{}, VelY{};
@@ -48,6 +75,7 @@ struct SceneState {
   double Heading = 0;
   double TurnStep = 0;
   double Drag = 0;
+  AttractionScratch Attraction;
 
   // Window and input.
   double ViewWidth = 0, ViewHeight = 0;  // W and H

@@ -260,6 +260,20 @@ TEST(Gravity, StrangeAttractionFailureAsksForARestartAndStops) {
     EXPECT_EQ(f.s.VelY[1], 0.0);
   }
   {
+    // Elements 2 and 3 share a column: element 2's replacement fails, after
+    // element 1 took its pull and before 2 and 3 take theirs.
+    SceneFixture f = SceneWith({{150, 100}, {180, 130}, {180, 160}});
+    f.s.GravityMode = "strange";
+    ApplyGravity(f.s);
+    EXPECT_TRUE(f.s.RestartRequested);
+    EXPECT_GT(f.s.VelX[1], 0.0);
+    EXPECT_GT(f.s.VelY[1], 0.0);
+    for (int i : {2, 3}) {
+      EXPECT_EQ(f.s.VelX[i], 0.0) << i;
+      EXPECT_EQ(f.s.VelY[i], 0.0) << i;
+    }
+  }
+  {
     // A velocity that is no number fails element 1; element 2 is not reached.
     SceneFixture f = SceneWith({{100, 100}, {110, 120}});
     f.s.GravityMode = "strange";
@@ -370,6 +384,38 @@ void StrangeAttractionPairByPair(SceneState& s) {
   }
 }
 
+// Runs strange attraction on `fast` and the pair-by-pair rule on `plain`,
+// two scenes alike with generators seeded alike, and expects the same
+// velocities bit for bit, the same draws and the same outcome.
+void ExpectSameStep(SceneState& fast, SceneState& plain, const std::string& what) {
+  ApplyStrangeAttraction(fast);
+  StrangeAttractionPairByPair(plain);
+  ASSERT_EQ(fast.RestartRequested, plain.RestartRequested) << what;
+  ASSERT_EQ(static_cast<CountingTwister&>(*fast.Random).count,
+            static_cast<CountingTwister&>(*plain.Random).count)
+      << what;
+  for (int i = 1; i <= kMaxElements; ++i) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.VelX[i]), std::bit_cast<std::uint64_t>(plain.VelX[i]))
+        << what << ", element " << i;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.VelY[i]), std::bit_cast<std::uint64_t>(plain.VelY[i]))
+        << what << ", element " << i;
+  }
+}
+
+// Two scenes of the same size and settings, generators seeded alike.
+void SetUpPair(SceneState& fast, SceneState& plain, int w, int h, int count, double strength,
+               std::int32_t limit) {
+  for (SceneState* s : {&fast, &plain}) {
+    s->Random = std::make_unique<CountingTwister>();
+    s->Random->Seed(-4321.5f);
+    s->ViewWidth = w;
+    s->ViewHeight = h;
+    s->GravStrength = strength;
+    s->SpeedLimit = limit;
+    s->ElementCount = count;
+  }
+}
+
 TEST(Gravity, StrangeAttractionMatchesThePairByPairRuleBitForBit) {
   // Crowded scenes, so replacements happen often: elements on a grid of
   // quarter pixels (equal rows, columns and spots), pairs exactly a reach
@@ -382,17 +428,9 @@ TEST(Gravity, StrangeAttractionMatchesThePairByPairRuleBitForBit) {
   for (const auto& c : cases) {
     SceneState fast;
     SceneState plain;
+    SetUpPair(fast, plain, c.w, c.h, c.count, c.strength, c.limit);
     std::mt19937 pick(static_cast<unsigned>(c.w * 7 + c.count));
     std::uniform_int_distribution<int> gridX(0, 40), gridY(0, 30);
-    for (SceneState* s : {&fast, &plain}) {
-      s->Random = std::make_unique<CountingTwister>();
-      s->Random->Seed(-4321.5f);
-      s->ViewWidth = c.w;
-      s->ViewHeight = c.h;
-      s->GravStrength = c.strength;
-      s->SpeedLimit = c.limit;
-      s->ElementCount = c.count;
-    }
     for (int i = 1; i <= kMaxElements; ++i) {
       fast.PosX[i] = 100 + gridX(pick) * 0.25 * (i % 4 + 1);
       fast.PosY[i] = 100 + gridY(pick) * 0.25 * (i % 3 + 1);
@@ -404,20 +442,10 @@ TEST(Gravity, StrangeAttractionMatchesThePairByPairRuleBitForBit) {
     plain.PosX = fast.PosX;
     plain.PosY = fast.PosY;
     for (int step = 0; step < 5; ++step) {
-      ApplyStrangeAttraction(fast);
-      StrangeAttractionPairByPair(plain);
-      const std::string what = std::to_string(c.w) + " wide, " + std::to_string(c.count) +
-                               " elements, step " + std::to_string(step);
-      ASSERT_EQ(fast.RestartRequested, plain.RestartRequested) << what;
-      ASSERT_EQ(static_cast<CountingTwister&>(*fast.Random).count,
-                static_cast<CountingTwister&>(*plain.Random).count)
-          << what;
-      for (int i = 1; i <= kMaxElements; ++i) {
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.VelX[i]), std::bit_cast<std::uint64_t>(plain.VelX[i]))
-            << what << ", element " << i;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.VelY[i]), std::bit_cast<std::uint64_t>(plain.VelY[i]))
-            << what << ", element " << i;
-      }
+      ExpectSameStep(fast, plain,
+                     std::to_string(c.w) + " wide, " + std::to_string(c.count) +
+                         " elements, step " + std::to_string(step));
+      if (HasFatalFailure()) return;
       // Move a little, so the next step sees new differences.
       for (int i = 1; i <= c.count; ++i) {
         fast.PosX[i] += std::round(fast.VelX[i] * 4) / 4;
@@ -430,6 +458,69 @@ TEST(Gravity, StrangeAttractionMatchesThePairByPairRuleBitForBit) {
       EXPECT_GT(static_cast<CountingTwister&>(*fast.Random).count, 0) << c.w;
     }
   }
+}
+
+TEST(Gravity, StrangeAttractionMatchesThePairByPairRuleOverRandomScenes) {
+  // Scenes of every size and count: elements strewn over the window, in
+  // tight clusters (many pairs within half a pixel on an axis, as the
+  // attraction gathers them), or on whole and half pixels (equal rows and
+  // columns); random velocities, some at the limit; random strengths and
+  // limits. Each runs a few steps, moving by what it gained in between.
+  std::mt19937 pick(20260);
+  const auto uniform = [&pick](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(pick);
+  };
+  int replaced = 0;
+  for (int scene = 0; scene < 300; ++scene) {
+    const int w = std::uniform_int_distribution<int>(16, 4000)(pick);
+    const int h = std::uniform_int_distribution<int>(16, 2500)(pick);
+    const int count = scene % 10 == 0 ? std::uniform_int_distribution<int>(0, 5)(pick)
+                                      : std::uniform_int_distribution<int>(2, kMaxElements)(pick);
+    const double strength = scene % 7 == 0 ? uniform(-100, 100) : uniform(1, 100);
+    const auto limit = static_cast<std::int32_t>(uniform(0, scene % 5 == 0 ? 3 : 100));
+    SceneState fast;
+    SceneState plain;
+    SetUpPair(fast, plain, w, h, count, strength, limit);
+    const int layout = scene % 3;
+    const int clusters = std::uniform_int_distribution<int>(1, 6)(pick);
+    std::vector<std::pair<double, double>> centres;
+    for (int k = 0; k < clusters; ++k) centres.emplace_back(uniform(0, w), uniform(0, h));
+    for (int i = 1; i <= kMaxElements; ++i) {
+      if (layout == 0) {
+        fast.PosX[i] = uniform(-40, w + 40);
+        fast.PosY[i] = uniform(-40, h + 40);
+      } else if (layout == 1) {
+        const auto& [cx, cy] = centres[static_cast<std::size_t>(i) % centres.size()];
+        fast.PosX[i] = cx + std::normal_distribution<double>(0, 3)(pick);
+        fast.PosY[i] = cy + std::normal_distribution<double>(0, 3)(pick);
+      } else {
+        fast.PosX[i] = std::round(uniform(0, w) * 2) / 2;
+        fast.PosY[i] = std::round(uniform(0, h) * 2) / 2;
+      }
+      fast.VelX[i] = i % 11 == 0 ? limit : uniform(-limit, limit);
+      fast.VelY[i] = uniform(-limit, limit);
+    }
+    plain.PosX = fast.PosX;
+    plain.PosY = fast.PosY;
+    plain.VelX = fast.VelX;
+    plain.VelY = fast.VelY;
+    for (int step = 0; step < 3; ++step) {
+      ExpectSameStep(fast, plain,
+                     "scene " + std::to_string(scene) + " (" + std::to_string(w) + " x " +
+                         std::to_string(h) + ", " + std::to_string(count) + " elements), step " +
+                         std::to_string(step));
+      if (HasFatalFailure()) return;
+      for (int i = 1; i <= count; ++i) {
+        fast.PosX[i] += fast.VelX[i];
+        fast.PosY[i] += fast.VelY[i];
+      }
+      plain.PosX = fast.PosX;
+      plain.PosY = fast.PosY;
+    }
+    replaced += static_cast<CountingTwister&>(*fast.Random).count > 0;
+  }
+  // The replacements were met, in most clustered and half-pixel scenes.
+  EXPECT_GT(replaced, 150);
 }
 
 }  // namespace
