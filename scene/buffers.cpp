@@ -120,6 +120,7 @@ void OpenFrame(SceneState& s) {
   std::swap(s.PutBack, s.Unshown);
   s.Queued.clear();
   s.Drawing = FrameTarget::Screen;
+  s.ScreenComposed = false;
 }
 
 void QueueDraw(SceneState& s, int x, int y, int width, int height, SurfaceHandle mask,
@@ -148,6 +149,13 @@ void ComposeQueued(SceneState& s) {
   if (s.Drawing != FrameTarget::Screen) return;
   // Its one-colour stretches are filled rather than read.
   const bool plain = s.BgPlainOf == s.Surfaces.Kept(s.BgDC);
+  // The frame's first composition puts the background back over its own
+  // places too, where the screen shows it already: that changes no pixel,
+  // and fetches those rows in the same sweep as the last frame's, ahead of
+  // the draws, rather than row by row as each draw meets them. The sweep
+  // then copies just what a frame changes, the least it can cost.
+  if (!s.ScreenComposed) s.PutBack.Add(s.Unshown);
+  s.ScreenComposed = true;
   ComposeFrame(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.PutBack,
                plain ? &s.BgPlain : nullptr, s.Queued, s.Compose);
   s.Repaint.Add(s.PutBack);

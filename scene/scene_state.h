@@ -105,6 +105,10 @@ struct SceneState {
   // otherwise. Between frames: Closed.
   enum class FrameTarget : std::uint8_t { Closed, Screen, BackBuffer };
   FrameTarget Drawing = FrameTarget::Closed;
+  // Whether the frame open on the presentation surface has made anything
+  // there yet: until it has, the screen is the clean background everywhere
+  // but where PutBack marks the last frame's sprites.
+  bool ScreenComposed = false;
   // Frames draw into the back buffer and end with whole-surface copies,
   // back buffer to screen and clean background to back buffer: the plain
   // composition, which the usual one must match pixel for pixel.

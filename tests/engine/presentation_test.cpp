@@ -226,6 +226,15 @@ bool ChangesLieIn(const std::vector<std::uint32_t>& before, const std::vector<st
   return true;
 }
 
+// A picture with one colour across the middle of its rows, where the frames
+// fill rather than read, from a column and to one that move from row to
+// row, of two colours in turn; every fifth row all one colour.
+std::uint32_t PictureWithStretches(int x, int y) {
+  if (y % 5 == 2) return 0x204060u;
+  if (x >= 90 + y % 37 && x < 250 + y % 53) return y % 2 == 0 ? 0x808000u : 0x008080u;
+  return test::GradientPicture(x, y);
+}
+
 // A scene run twice from the same seed: by the usual composition and by the
 // plain one. After each frame of both, the screens and the back buffers must
 // be the same, and the screen of the first may have changed only within the
@@ -234,7 +243,8 @@ struct Twins {
   SceneFixture fast, plain;
   std::vector<std::uint32_t> before;
 
-  Twins(int w, int h, const FrameCase& c) : fast(w, h), plain(w, h) {
+  Twins(int w, int h, const FrameCase& c, test::PicturePixel picture = test::GradientPicture)
+      : fast(w, h, {}, picture), plain(w, h, {}, picture) {
     Configure(fast, c);
     Configure(plain, c);
     plain.s.ReferenceComposition = true;
@@ -293,26 +303,49 @@ TEST(DamageMap, PlainRunsAreEachRowsLongestStretchOfOneColour) {
   EXPECT_EQ(runs[3].To - runs[3].From, 0);
 }
 
+// Runs the case for `frames` frames on both compositions, expecting the same
+// pictures after each, and the buffers still kept as the background picture.
+void ExpectSameFrames(int w, int h, const FrameCase& c, int frames,
+                      test::PicturePixel picture = test::GradientPicture) {
+  Twins t(w, h, c, picture);
+  for (int frame = 0; frame < frames; ++frame) {
+    const std::string what = Describe(c.name, w, h, frame);
+    t.Both(c.step);
+    ASSERT_TRUE(t.Same()) << what;
+    ASSERT_EQ(t.fast.Pixels(t.fast.s.BackDC), t.fast.Pixels(t.fast.s.BgDC)) << what;
+  }
+  // Known to be the clean background all along, neither buffer took
+  // full-screen pixels of its own: both are still the background picture.
+  for (SurfaceHandle h : {t.fast.s.BackDC, t.fast.s.BgDC}) {
+    EXPECT_NE(t.fast.s.Surfaces.Kept(h)->KeptAs, nullptr) << Describe(c.name, w, h, frames);
+  }
+}
+
 TEST(Presentation, FramesShowWhatThePlainCompositionShows) {
   // A width that is no whole number of columns, a small dense window, and
   // one wider than the picture, whose rows end in a long stretch of black.
   const struct { int w, h; } sizes[] = {{397, 283}, {150, 100}, {900, 90}};
-  constexpr int kFrames = 300;
   for (const auto& z : sizes) {
     for (const FrameCase& c : kFrameCases) {
-      Twins t(z.w, z.h, c);
-      for (int frame = 0; frame < kFrames; ++frame) {
-        const std::string what = Describe(c.name, z.w, z.h, frame);
-        t.Both(c.step);
-        ASSERT_TRUE(t.Same()) << what;
-        ASSERT_EQ(t.fast.Pixels(t.fast.s.BackDC), t.fast.Pixels(t.fast.s.BgDC)) << what;
-      }
-      // Known to be the clean background all along, neither buffer took
-      // full-screen pixels of its own: both are still the background picture.
-      const std::string what = Describe(c.name, z.w, z.h, kFrames);
-      for (SurfaceHandle h : {t.fast.s.BackDC, t.fast.s.BgDC}) {
-        EXPECT_NE(t.fast.s.Surfaces.Kept(h)->KeptAs, nullptr) << what;
-      }
+      ExpectSameFrames(z.w, z.h, c, 300);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(Presentation, FramesShowWhatThePlainCompositionShowsOverAnyPicture) {
+  // A screen taller than the picture, whose last rows are all black, and a
+  // picture with one colour across the middle of its rows, where the frames
+  // fill rather than read; sprites falling, gathering, in rows across the
+  // window and over every edge.
+  const struct {
+    int w, h;
+    test::PicturePixel picture;
+  } sizes[] = {{160, 1100, test::GradientPicture}, {397, 283, PictureWithStretches}};
+  for (const auto& z : sizes) {
+    for (const FrameCase& c : {kFrameCases[0], kFrameCases[3], kFrameCases[8], kFrameCases[10]}) {
+      ExpectSameFrames(z.w, z.h, c, 150, z.picture);
+      if (HasFatalFailure()) return;
     }
   }
 }

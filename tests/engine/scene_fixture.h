@@ -92,15 +92,22 @@ inline std::vector<std::uint32_t> TestSheet() {
   return sheet;
 }
 
+// The background picture's pixel at (x, y), within its 777 x 1024.
+using PicturePixel = std::uint32_t (*)(int x, int y);
+inline std::uint32_t GradientPicture(int x, int y) {
+  return 0x400000u | static_cast<std::uint32_t>(y % 200) << 8 | static_cast<std::uint32_t>(x % 200);
+}
+
 // A scene of w x h with its surfaces built the way start-up builds them; the
-// background is a gradient picture of 777 x 1024 over black.
+// background is a picture of 777 x 1024 over black, a gradient unless given.
 struct SceneFixture {
   SceneState s;
   ScriptedRandom* random;
   FixedClock* clock;
   MemorySettings settings;
 
-  explicit SceneFixture(int w = 320, int h = 240, std::vector<double> draws = {}) {
+  explicit SceneFixture(int w = 320, int h = 240, std::vector<double> draws = {},
+                        PicturePixel picture = GradientPicture) {
     auto r = std::make_unique<ScriptedRandom>(std::move(draws));
     random = r.get();
     s.Random = std::move(r);
@@ -115,7 +122,7 @@ struct SceneFixture {
     std::vector<std::uint32_t> picback(static_cast<std::size_t>(w + 7) * (h + 5), 0);
     for (int y = 0; y < h + 5 && y < 1024; ++y)
       for (int x = 0; x < w + 7 && x < 777; ++x)
-        picback[static_cast<std::size_t>(y) * (w + 7) + x] = 0x400000u | (y % 200) << 8 | (x % 200);
+        picback[static_cast<std::size_t>(y) * (w + 7) + x] = picture(x, y);
     s.PicbackDC = s.Surfaces.CreatePicture(w + 7, h + 5, picback.data());
     const std::vector<std::uint32_t> sheet = TestSheet();
     s.PicspriteDC = s.Surfaces.CreatePicture(96, 32, sheet.data());
