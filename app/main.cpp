@@ -78,11 +78,14 @@ vantlume::SaverSwitch SwitchOf(const QStringList& arguments) {
 // The program's steps on Qt: the dialog over the loaded, still hidden saver
 // window, the saver, and the event loop.
 struct QtProgram final : vantlume::ProgramPort {
-  QtProgram(vantlume::SettingsStore& store, vantlume::Sprites& window) : store(store), window(window) {}
-  bool Configure(std::uintptr_t) override { return vantlume::ShowConfiguration(store, &window); }
+  QtProgram(vantlume::SettingsStore* store, vantlume::Sprites& window) : store(store), window(window) {}
+  // A module's run never configures, and has no store.
+  bool Configure(std::uintptr_t) override {
+    return store != nullptr && vantlume::ShowConfiguration(*store, &window);
+  }
   bool StartSaver(std::uintptr_t) override { return window.StartUp(); }
   int Run() override { return QApplication::exec(); }
-  vantlume::SettingsStore& store;
+  vantlume::SettingsStore* store;
   vantlume::Sprites& window;
 };
 
@@ -158,21 +161,28 @@ int main(int argc, char** argv) {
 
   // "/C" ignores the options: the dialog, and the saver after Save, go by
   // the store. Otherwise options stand in for stored settings for this run,
-  // and then nothing is written to the store.
+  // and then nothing is written to the store. A host's module has no store:
+  // its options and the saver's defaults are all it goes by, and the
+  // settings file is neither read nor written.
   const bool configuring = what.What == vantlume::SaverSwitch::Mode::Configure;
   if (!configuring) {
     for (const std::string& complaint : given.Complaints) {
       std::fprintf(stderr, "vantlume: %s\n", complaint.c_str());
     }
   }
-  vantlume::SettingsStore store;
-  vantlume::FlushEveryStoreAtExit();
+  std::optional<vantlume::SettingsStore> store;
+  vantlume::NoStoredSettings noStore;
+  if (!host) {
+    store.emplace();
+    vantlume::FlushEveryStoreAtExit();
+  }
+  vantlume::SettingsPort& stored = store ? static_cast<vantlume::SettingsPort&>(*store) : noStore;
   qInstallMessageHandler(RunningMessages);
   std::optional<vantlume::SettingsOverlay> overlay;
-  if (!configuring && !given.Settings.empty()) overlay.emplace(store, given.Settings);
-  vantlume::Sprites window(store, vantlume::CommandHead(vantlume::CommandLine(arguments).toStdString()), host);
+  if (host || (!configuring && !given.Settings.empty())) overlay.emplace(stored, given.Settings);
+  vantlume::Sprites window(stored, vantlume::CommandHead(vantlume::CommandLine(arguments).toStdString()), host);
   if (overlay) window.ReadSettingsFrom(*overlay);
   if (!configuring && given.ShowFrameRate) window.ShowFrameRate();
-  QtProgram program(store, window);
+  QtProgram program(store ? &*store : nullptr, window);
   return vantlume::RunSwitch(what, program);
 }

@@ -30,7 +30,7 @@ QCursor MakeOnePixelPointer() {
 }
 }  // namespace
 
-Sprites::Sprites(SettingsStore& store, const std::string& commandHead, std::optional<HostRequest> host)
+Sprites::Sprites(SettingsPort& store, const std::string& commandHead, std::optional<HostRequest> host)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::Tool),
       run_(*this, store, std::make_unique<LocalTimeOfDay>(), commandHead, host.has_value()),

@@ -24,7 +24,7 @@ class Sprites final : public QWidget, private SaverPort {
  public:
   // With a host request the saver runs as a module: it draws into the
   // host's window, shows no window of its own and leaves the pointer alone.
-  Sprites(SettingsStore& store, const std::string& commandHead,
+  Sprites(SettingsPort& store, const std::string& commandHead,
           std::optional<HostRequest> host = std::nullopt);
 
   // Runs start-up, again after a failure, at most three attempts in all.

@@ -28,4 +28,17 @@ class SettingsOverlay final : public SettingsPort {
   std::map<std::string, std::string, std::less<>> texts_;
 };
 
+// No stored settings at all: every read gives the reader's own default and
+// a write goes nowhere. Under an overlay of its options, what a
+// screen-saver host's module runs with: modules keep no settings of their
+// own, so what the host's settings program leaves out (a control at its
+// default) is the saver's default, whatever the settings file holds.
+class NoStoredSettings final : public SettingsPort {
+ public:
+  std::string ReadSetting(std::string_view, std::string_view fallback) override {
+    return std::string(fallback);
+  }
+  void WriteSetting(std::string_view, std::string_view) override {}
+};
+
 }  // namespace vantlume

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "rules/switch.h"
+#include "settings/overlay.h"
 #include "win/command_line.h"
 #include "win/config_dialog.h"
 #include "win/registry_store.h"
@@ -32,12 +33,17 @@ struct WinProgram final : vantlume::ProgramPort {
       return false;
     }
     saver = std::make_unique<vantlume::SaverWindow>(instance, store, head, window);
+    // A preview shows the stored settings and changes none: what it would
+    // write (the adaptive count) stays in memory, so opening Screen Saver
+    // Settings does not change the count the full-screen saver starts with.
+    if (window != nullptr) saver->ReadSettingsFrom(previewSettings);
     return saver->StartUp();
   }
   int Run() override { return saver->Run(); }
 
   HINSTANCE instance;
   vantlume::RegistryStore& store;
+  vantlume::SettingsOverlay previewSettings{store, {}};
   std::string head;
   std::unique_ptr<vantlume::SaverWindow> saver;
 };

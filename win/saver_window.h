@@ -34,6 +34,8 @@ class SaverWindow final : private SaverPort {
   int Run();
 
   const SceneState& Scene() const { return run_.Scene(); }
+  // Settings to read (and write) instead of the store's.
+  void ReadSettingsFrom(SettingsPort& settings) { run_.ReadSettingsFrom(settings); }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "saver_fixture.h"
@@ -57,15 +58,25 @@ class WithHost : public ::testing::TestWithParam<Case> {
 
 using HostWindow = WithHost<HostCase>;
 
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+// A module keeps no settings: the stored ones here would show no sprites,
+// yet it runs with the saver's defaults (adaptive, from 4 sprites up), and
+// the file stays as it was.
 TEST_P(HostWindow, DrawsIntoItMakesNoWindowAndEndsOnTerminate) {
   Saver saver;
+  saver.writeSettings("adaptive=0\nelements=0\n");
+  const QByteArray stored = FileBytes(saver.iniPath());
   // Without the kaleidoscope, so the small window is not all sprites.
-  saver.writeSettings("adaptive=1\nkaleido=0\n");
   if (GetParam().throughEnvironment) {
     saver.setEnvironment("XSCREENSAVER_WINDOW", id_);
-    saver.start({"-root"});  // the window in the environment wins, as hosts expect
+    // The window in the environment wins, as hosts expect.
+    saver.start({"-root", "-no-kaleidoscope"});
   } else {
-    saver.start({"-window-id", id_});
+    saver.start({"-window-id", id_, "-no-kaleidoscope"});
   }
   sleepFor(1500ms);
   ASSERT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString() << ": "
@@ -91,9 +102,21 @@ TEST_P(HostWindow, DrawsIntoItMakesNoWindowAndEndsOnTerminate) {
   saver.sendTerminate();
   ASSERT_TRUE(saver.waitForExit(2s));
   EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
-  const auto stored = saver.storedValue("elements");
-  ASSERT_TRUE(stored.has_value());
-  EXPECT_GT(stored->toInt(), 4) << "the adaptive count was not stored";
+  EXPECT_EQ(FileBytes(saver.iniPath()).toStdString(), stored.toStdString());
+}
+
+// Nor does it make a settings file where there is none, adaptive count and all.
+TEST(Module, LeavesAFreshHomeWithoutSettings) {
+  Saver saver;
+  saver.start({"-root"});
+  sleepFor(3s);
+  ASSERT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString() << ": "
+                                 << saver.stderrText().toStdString();
+  saver.sendTerminate();
+  ASSERT_TRUE(saver.waitForExit(2s));
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(saver.iniPath()).path()))
+      << "made " << saver.iniPath().toStdString() << ": " << FileBytes(saver.iniPath()).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostWindow,
@@ -114,13 +137,7 @@ struct OptionsRun {
 
 void PrintTo(const OptionsRun& c, std::ostream* os) { *os << c.name; }
 
-class OptionsOverSettings : public WithHost<OptionsRun> {
- protected:
-  static QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-  }
-};
+class OptionsOverSettings : public WithHost<OptionsRun> {};
 
 TEST_P(OptionsOverSettings, RunWithThemAndWriteNothing) {
   const OptionsRun& c = GetParam();
@@ -157,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, OptionsOverSettings,
     ::testing::Values(
         OptionsRun{"no_sprites_into_host", true, "adaptive=0\nelements=150\npreset=1\nkaleido=0\n",
-                   {"-count", "0", "-preset", "none"}, true},
+                   {"-count", "0", "-preset", "none", "-no-adaptive"}, true},
         OptionsRun{"no_sprites_full_screen", false, "adaptive=0\nelements=150\npreset=1\n",
                    {"-count", "0", "-preset", "none"}, true},
         // The adaptive count grows in memory and is not stored.
@@ -237,8 +254,7 @@ TEST_F(HostExposed, FrameRateChangesOnlyTheBottomLeftCorner) {
 
 TEST(RootWindow, DrawsOnTheRootWindow) {
   Saver saver;
-  saver.writeSettings("preset=5\n");  // the clean background alone
-  saver.start({"-root"});
+  saver.start(kStill + QStringList{"-root"});  // the clean background alone
   sleepFor(1500ms);
   ASSERT_TRUE(saver.isRunning()) << saver.stderrText().toStdString();
   const QImage shot = screenshot();

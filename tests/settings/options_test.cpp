@@ -257,6 +257,26 @@ TEST(SettingsOverlay, WritesStayInMemoryAndReadBack) {
   EXPECT_EQ(stored.currentReads, 1);
 }
 
+// A host's module has no stored settings: its options, then the saver's
+// defaults (those of the module's description, checked below), and the
+// adaptive count kept in memory only.
+TEST(SettingsOverlay, AModuleGoesByItsOptionsAndTheSaversDefaultsAlone) {
+  NoStoredSettings none;
+  MemorySettings empty;
+  SettingsOverlay overlay(none, Read({"-count", "7", "-no-kaleidoscope"}).Settings);
+  SceneState s;
+  s.Settings = &overlay;
+  LoadSettings(s);
+  Loaded expected = Fields(LoadedWith(empty, Read({})));
+  expected.count = 7;
+  expected.kaleido = 0;
+  EXPECT_EQ(Fields(s), expected);
+  overlay.WriteSetting("elements", "9");
+  EXPECT_EQ(overlay.ReadCurrentSetting("elements", "125"), "9");
+  none.WriteSetting("gravity", "zero");
+  EXPECT_EQ(none.ReadCurrentSetting("gravity", "strange"), "strange");
+}
+
 QString SourceFile(const char* path) {
   QFile file(QStringLiteral(VANTLUME_SOURCE_DIR "/") + QLatin1String(path));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;

@@ -187,9 +187,16 @@ for preset in '"preset"=dword:00000005' '"preset"="five"'; do
   fi
 done
 
-echo "== /p: the preview in another program's window (${SECONDS}s)"
+echo "== /p: the preview in another program's window, which writes nothing (${SECONDS}s)"
 for form in "/p" "/p:"; do
-  settings "${few_sprites[@]}"
+  # With the adaptive count on once: a preview keeps it to itself.
+  if [ "$form" = "/p" ]; then
+    settings "${few_sprites[@]}"
+  else
+    settings '"adaptive"="1"' '"elements"="6"' '"kaleido"="0"' '"preset"="0"'
+  fi
+  "$wine" reg export 'HKCU\Software\Vantlume' "$(winepath_of "$work/before.reg")" /y >/dev/null 2>&1
+  elements_before=$(stored elements)
   # The last host's handle must not be read for this one's.
   rm -f "$work/close" "$work/quit" "$work/host.out"
   "$wine" "$host" "$(winepath_of "$work/close")" "$(winepath_of "$work/quit")" >"$work/host.out" 2>/dev/null &
@@ -208,13 +215,21 @@ for form in "/p" "/p:"; do
   # Windows passes "/p HWND" as two words.
   if [ "$form" = "/p" ]; then start_saver /p "$hwnd"; else start_saver "/p:$hwnd"; fi
   sleep 4
-  check_scene "$form $hwnd" 320 240 100 100
+  # The adaptive count soon covers the window with sprites: they move.
+  if [ "$form" = "/p" ]; then
+    check_scene "$form $hwnd" 320 240 100 100
+  else
+    check_moving "$form $hwnd" 320 240 100 100
+  fi
   touch "$work/close"
   if wait_exit 10; then
     [ "$saver_status" -eq 0 ] || fail "$form: ended with status $saver_status: $(cat "$work/saver.err")"
   else
     fail "$form: still running after its window was destroyed"
   fi
+  "$wine" reg export 'HKCU\Software\Vantlume' "$(winepath_of "$work/after.reg")" /y >/dev/null 2>&1
+  cmp -s "$work/before.reg" "$work/after.reg" ||
+    fail "$form: the preview changed the registry (\"elements\" was $elements_before, is $(stored elements))"
   touch "$work/quit"
   wait "$host_pid" 2>/dev/null
 done
