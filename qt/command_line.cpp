@@ -97,7 +97,8 @@ std::string UsageText() {
          "  --version             the version\n"
          "\n"
          "Options (but for -fps each stands in for a stored setting for this run only,\n"
-         "and with any of them the settings file is not written):\n" +
+         "and with any of them the settings file is not written; with -root or\n"
+         "-window-id the defaults stand in for the file, which is not read either):\n" +
          OptionsUsage() +
          "\n"
          "Settings: $XDG_CONFIG_HOME/Vantlume/Vantlume.ini (~/.config/Vantlume/Vantlume.ini\n"
