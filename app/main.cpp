@@ -84,7 +84,19 @@ struct QtProgram final : vantlume::ProgramPort {
     return store != nullptr && vantlume::ShowConfiguration(*store, &window);
   }
   bool StartSaver(std::uintptr_t) override { return window.StartUp(); }
-  int Run() override { return QApplication::exec(); }
+  int Run() override {
+    const int status = QApplication::exec();
+    // The end has put the settings on the disk. The wayland platform's
+    // teardown can then wait for ever on its event thread, deaf to signals,
+    // which keeps an idle watcher from starting the next saver: nothing of
+    // ours is left to put away, so the program ends here.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+      if (store != nullptr) store->Flush();
+      std::fflush(nullptr);
+      std::_Exit(status);
+    }
+    return status;
+  }
   vantlume::SettingsStore* store;
   vantlume::Sprites& window;
 };
