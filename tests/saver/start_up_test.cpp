@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTime>
+#include <ctime>
 #include <string>
 
 #include "saver/sprites_window.h"
+#include "base/services.h"
 #include "qt/settings_store.h"
 
 namespace vantlume {
@@ -76,6 +79,30 @@ TEST(StartUpWithPictures, FromTheFolderStartsAndMakesItsSurfaces) {
   EXPECT_TRUE(started) << err;
   EXPECT_EQ(err, "");
   EXPECT_GT(window.Scene().Surfaces.LiveContexts(), 0);
+}
+
+TEST(LocalTimeOfDay, ReadsAsTheToolkitsClock) {
+  // Seconds since local midnight, as the toolkit reads the same moment, in a
+  // zone half an hour off any whole-hour one (a POSIX rule, no zone files
+  // needed); a reading either side of midnight is a day apart.
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "VLM-05:30");
+  tzset();
+  LocalTimeOfDay clock;
+  for (int n = 0; n < 3; ++n) {
+    const double before = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    const double ours = clock.TimeOfDay();
+    const double after = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    if (after < before) continue;
+    EXPECT_GE(ours, before - 0.01);
+    EXPECT_LE(ours, after + 0.01);
+  }
+  if (zone.isNull()) {
+    qunsetenv("TZ");
+  } else {
+    qputenv("TZ", zone);
+  }
+  tzset();
 }
 
 }  // namespace
