@@ -104,8 +104,7 @@ struct QtProgram final : vantlume::ProgramPort {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The idle watcher's commands end here; a saver run keeps the mark the
-  // watcher looks for.
+  // The idle watcher's commands end here.
   vantlume::IdleDispatch idle = vantlume::DispatchIdleCommand(argc, argv);
   if (idle.Handled) return idle.Status;
 #if defined(__GLIBC__)
@@ -126,6 +125,9 @@ int main(int argc, char** argv) {
   }
   const vantlume::SaverSwitch first = SwitchOf(vantlume::RestOf(early));
   if (first.What == vantlume::SaverSwitch::Mode::End) return 0;
+  // Help, the version and an ending switch leave no trace in the session;
+  // everything after is a run the idle watcher must not start twice.
+  const vantlume::ProcessLock saverMark = vantlume::MarkSaverRun();
   // The saver's windows have no frames. Asked whether it could draw them,
   // the wayland platform would load a GL stack (some 40 MB resident) to
   // find out; the dialog of "/C" keeps its frame.

@@ -234,14 +234,7 @@ int NoAutostart() {
 IdleDispatch DispatchIdleCommand(int argc, char** argv) {
   IdleDispatch dispatch;
   const ReadCommand read = ReadIdleCommand(argc, argv);
-  if (read.Which == Command::None) {
-    // A mark that cannot be made only costs the watcher's check: say nothing.
-    const SessionNames names = SessionNamesFromEnvironment();
-    std::string error;
-    const std::string folder = LockFolder(names, error);
-    if (!folder.empty()) dispatch.SaverMark = std::move(TakeLock(SaverLockPath(folder, SessionKey(names))).Lock);
-    return dispatch;
-  }
+  if (read.Which == Command::None) return dispatch;
   dispatch.Handled = true;
   if (!read.Complaint.empty()) {
     std::fprintf(stderr, "vantlume: %s\n", read.Complaint.c_str());
@@ -254,6 +247,14 @@ IdleDispatch DispatchIdleCommand(int argc, char** argv) {
     default: dispatch.Status = NoAutostart(); break;
   }
   return dispatch;
+}
+
+ProcessLock MarkSaverRun() {
+  const SessionNames names = SessionNamesFromEnvironment();
+  std::string error;
+  const std::string folder = LockFolder(names, error);
+  if (folder.empty()) return {};
+  return std::move(TakeLock(SaverLockPath(folder, SessionKey(names))).Lock);
 }
 
 }  // namespace vantlume

@@ -7,8 +7,8 @@
 //   --autostart TIME    the same at every login, through an autostart entry,
 //                       and now, in the background
 //   --no-autostart      remove that entry and end the session's watcher
-// Every other start is a saver's (or the dialog's) and carries the mark the
-// watcher looks for before it starts one.
+// Every other start is a saver's (or the dialog's): once it is past help and
+// the version, it carries the mark the watcher looks for before it starts one.
 
 #include "idle/session_lock.h"
 
@@ -17,10 +17,12 @@ namespace vantlume {
 struct IdleDispatch {
   bool Handled = false;  // one of the commands above: end with Status
   int Status = 0;
-  // Held while the saver (or the dialog that may start it) runs.
-  ProcessLock SaverMark;
 };
 
 IdleDispatch DispatchIdleCommand(int argc, char** argv);
+
+// The mark, held while the saver (or the dialog that may start it) runs. A
+// mark that cannot be made only costs the watcher's check: nothing is said.
+ProcessLock MarkSaverRun();
 
 }  // namespace vantlume

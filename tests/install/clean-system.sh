@@ -110,6 +110,9 @@ in_root env XDG_RUNTIME_DIR=/tmp/runtime XDG_CONFIG_HOME=/tmp/config QT_QPA_PLAT
 [ "$status" = 124 ] || fail "the module with every setting did not keep running (status $status): $(cat "$work/module.err")"
 ! grep '^vantlume:' "$work/module.err" || fail "the program refuses what the description hands on"
 echo "the description's ${#handed[@]} words are all taken"
+# That run's session folders were this test's own, as a login's are the
+# session's: the saver's mark in the runtime folder goes with them.
+rm -rf "$root/tmp/runtime" "$root/tmp/config"
 
 # bash-completion finds the completion where it loads completions from.
 words=$(in_root bash -c '. /usr/share/bash-completion/bash_completion; _completion_loader vantlume
