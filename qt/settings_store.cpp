@@ -6,6 +6,7 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace vantlume {
 
@@ -21,32 +22,37 @@ QString TextOf(const QVariant& value) {
 }
 }  // namespace
 
-SettingsStore::SettingsStore()
-    : QObject(QCoreApplication::instance()),
-      settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantlume"),
-                QStringLiteral("Vantlume")) {
+SettingsStore::SettingsStore() : QObject(QCoreApplication::instance()) {
   flushTimer_.setSingleShot(true);
   flushTimer_.setInterval(1000);
   connect(&flushTimer_, &QTimer::timeout, this, &SettingsStore::Flush);
-  settings_.installEventFilter(this);
+  OpenFile();
   // A file that is there but cannot be read (a folder in its place, no
   // permission) leaves every reader on its default. Said once, as a failed
   // write would be, and instead of it.
-  if (settings_.status() != QSettings::NoError) {
+  if (settings_->status() != QSettings::NoError) {
     reportedFailure_ = true;
+    reopen_ = true;
     std::fprintf(stderr, "vantlume: cannot read the settings file %s; using the defaults\n",
-                 qPrintable(settings_.fileName()));
+                 qPrintable(settings_->fileName()));
   }
+}
+
+void SettingsStore::OpenFile() {
+  settings_.emplace(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantlume"),
+                    QStringLiteral("Vantlume"));
+  settings_->installEventFilter(this);
+  for (const auto& [path, text] : unsaved_) settings_->setValue(path, text);
 }
 
 SettingsStore::~SettingsStore() { Flush(); }
 
 bool SettingsStore::eventFilter(QObject* watched, QEvent* event) {
-  return watched == &settings_ && event->type() == QEvent::UpdateRequest;
+  return watched == &*settings_ && event->type() == QEvent::UpdateRequest;
 }
 
 std::string SettingsStore::ReadSetting(std::string_view key, std::string_view fallback) {
-  const QVariant value = settings_.value(KeyPath(key));
+  const QVariant value = settings_->value(KeyPath(key));
   if (!value.isValid()) return std::string(fallback);
   return TextOf(value).toStdString();
 }
@@ -61,9 +67,10 @@ std::string SettingsStore::ReadCurrentSetting(std::string_view key, std::string_
 void SettingsStore::WriteSetting(std::string_view key, std::string_view text) {
   const QString path = KeyPath(key);
   const QString newText = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  const QVariant old = settings_.value(path);
+  const QVariant old = settings_->value(path);
   if (old.isValid() && TextOf(old) == newText) return;
-  settings_.setValue(path, newText);
+  settings_->setValue(path, newText);
+  unsaved_[path] = newText;
   if (QCoreApplication::instance() == nullptr) {
     Flush();
   } else if (!flushTimer_.isActive()) {
@@ -77,13 +84,18 @@ void SettingsStore::FlushPending() {
 
 bool SettingsStore::Flush() {
   flushTimer_.stop();
-  settings_.sync();
-  if (settings_.status() == QSettings::NoError) return true;
+  if (std::exchange(reopen_, false)) OpenFile();
+  settings_->sync();
+  if (settings_->status() == QSettings::NoError) {
+    unsaved_.clear();
+    return true;
+  }
+  reopen_ = true;
   if (!reportedFailure_) {
     // Once is enough: the saver goes on and tries again at the next change.
     reportedFailure_ = true;
     std::fprintf(stderr, "vantlume: cannot write the settings file %s; changes are kept only while running\n",
-                 qPrintable(settings_.fileName()));
+                 qPrintable(settings_->fileName()));
   }
   return false;
 }

@@ -4,7 +4,10 @@
 
 #include <QObject>
 #include <QSettings>
+#include <QString>
 #include <QTimer>
+#include <map>
+#include <optional>
 
 #include "base/services.h"
 
@@ -30,7 +33,7 @@ class SettingsStore final : public QObject, public SettingsPort {
   // The same, only when a change is waiting for the delayed write.
   void FlushPending();
 
-  QString FileName() const { return settings_.fileName(); }
+  QString FileName() const { return settings_->fileName(); }
 
  protected:
   // Keeps QSettings from writing the file on its own at the next pass of
@@ -39,8 +42,17 @@ class SettingsStore final : public QObject, public SettingsPort {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QSettings settings_;
+  // A QSettings over the file; a new one after a failure, with the texts
+  // that did not reach the disk.
+  void OpenFile();
+
+  std::optional<QSettings> settings_;
   QTimer flushTimer_;
+  // What this process wrote since the file last took it.
+  std::map<QString, QString> unsaved_;
+  // QSettings keeps its first error for good, even after a later write went
+  // through: after one, the next flush starts from a new one.
+  bool reopen_ = false;
   bool reportedFailure_ = false;
 };
 

@@ -277,6 +277,16 @@ struct Unusable {
   void (*make)(const QString& folder);
 };
 
+const Unusable kUnusable[] = {
+    {"a file where the folder goes", "cannot write",
+     [](const QString& folder) {
+       QFile file(folder);
+       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+     }},
+    {"a folder where the file goes", "cannot read",
+     [](const QString& folder) { ASSERT_TRUE(QDir().mkpath(folder + "/Vantlume.ini")); }},
+};
+
 void Remove(const QString& path) {
   if (QFileInfo(path).isDir()) {
     ASSERT_TRUE(QDir(path).removeRecursively()) << path.toStdString();
@@ -286,17 +296,8 @@ void Remove(const QString& path) {
 }
 
 TEST_F(SettingsFile, AnUnusableFolderGivesTheDefaultsAndOneLine) {
-  const Unusable cases[] = {
-      {"a file where the folder goes", "cannot write",
-       [](const QString& folder) {
-         QFile file(folder);
-         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-       }},
-      {"a folder where the file goes", "cannot read",
-       [](const QString& folder) { ASSERT_TRUE(QDir().mkpath(folder + "/Vantlume.ini")); }},
-  };
   const QString folder = home_->path() + "/Vantlume";
-  for (const Unusable& c : cases) {
+  for (const Unusable& c : kUnusable) {
     Remove(folder);
     c.make(folder);
     ::testing::internal::CaptureStderr();
@@ -321,6 +322,36 @@ TEST_F(SettingsFile, AnUnusableFolderGivesTheDefaultsAndOneLine) {
   }
   Remove(folder);
   ASSERT_TRUE(QDir().mkpath(folder));
+}
+
+// Once the folder is put right, the next flush writes what the failed ones
+// could not, and says it did (Save in the dialog relies on that).
+TEST_F(SettingsFile, AFolderPutRightTakesWhatFailedBefore) {
+  const QString folder = home_->path() + "/Vantlume";
+  for (const Unusable& c : kUnusable) {
+    SCOPED_TRACE(c.name);
+    Remove(folder);
+    ::testing::internal::CaptureStderr();
+    {
+      SettingsStore store;
+      store.WriteSetting("gravity", "zero");
+      ASSERT_TRUE(store.Flush());
+      Remove(folder);
+      c.make(folder);
+      store.WriteSetting("elements", "9");
+      EXPECT_FALSE(store.Flush());
+      EXPECT_FALSE(store.Flush());
+      Remove(folder);
+      ASSERT_TRUE(QDir().mkpath(folder));
+      EXPECT_TRUE(store.Flush());
+      EXPECT_TRUE(ReadFile().contains("elements=9")) << ReadFile().toStdString();
+      store.WriteSetting("elements", "10");
+      EXPECT_TRUE(store.Flush());
+      EXPECT_TRUE(ReadFile().contains("elements=10")) << ReadFile().toStdString();
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+  }
 }
 
 }  // namespace
