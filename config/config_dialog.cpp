@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -25,8 +26,10 @@ namespace {
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 }  // namespace
 
-ConfigServices DefaultConfigServices() {
-  return {std::make_unique<RefreshCreditsClock>(), ShellOpener(), InstructionsCandidates()};
+ConfigServices DefaultConfigServices(QString settingsPlace) {
+  return {std::make_unique<RefreshCreditsClock>(), ShellOpener(), InstructionsCandidates(),
+          [](QWidget* owner, const QString& text) { QMessageBox::warning(owner, QStringLiteral("Vantlume"), text); },
+          std::move(settingsPlace)};
 }
 
 ConfigDialog::ConfigDialog(SettingsPort& store, QWidget* owner, ConfigServices services)
@@ -34,6 +37,8 @@ ConfigDialog::ConfigDialog(SettingsPort& store, QWidget* owner, ConfigServices s
       clock_(std::move(services.creditsClock)),
       open_(std::move(services.open)),
       instructionsCandidates_(std::move(services.instructionsCandidates)),
+      tell_(std::move(services.tell)),
+      settingsPlace_(std::move(services.settingsPlace)),
       rules_(store, *this, *clock_) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     dpiX_ = screen->logicalDotsPerInchX();
@@ -218,6 +223,14 @@ void ConfigDialog::OpenLink(Link target) {
   open_(*page);
 }
 
+void ConfigDialog::SaveFailed() {
+  if (!tell_) return;
+  tell_(this, QStringLiteral("The settings could not be written to the file %1.\n\nMake sure you may write to "
+                             "that file and its folder, then press Save again, or Cancel to close the "
+                             "Configuration window without saving.")
+                  .arg(settingsPlace_));
+}
+
 void ConfigDialog::Close(bool saved) {
   if (saved) {
     QDialog::accept();
@@ -237,7 +250,7 @@ void ConfigDialog::reject() {
 }
 
 bool ShowConfiguration(SettingsStore& store, QWidget* owner) {
-  ConfigDialog dialog(store, owner);
+  ConfigDialog dialog(store, owner, DefaultConfigServices(store.FileName()));
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -17,21 +18,28 @@ namespace vantlume {
 
 class SettingsStore;
 
+// Shows a message over the dialog and returns once the person has read it.
+using MessageTeller = std::function<void(QWidget* owner, const QString& text)>;
+
 // What the dialog uses of the world outside it; tests put stand-ins here.
 struct ConfigServices {
   std::unique_ptr<CreditsClock> creditsClock;  // scrolls the credits strip
   LinkOpener open;                             // opens the three outside targets
   QStringList instructionsCandidates;          // where the instructions page may lie
+  MessageTeller tell;                          // none: nothing is shown
+  // Where Save puts the settings, as the message that it could not names it.
+  QString settingsPlace;
 };
 
-// The display's refresh clock, the desktop shell and the usual places.
-ConfigServices DefaultConfigServices();
+// The display's refresh clock, the desktop shell, the usual places and
+// message boxes; the settings kept in the file `settingsPlace`.
+ConfigServices DefaultConfigServices(QString settingsPlace);
 
 class ConfigDialog final : public QDialog, private DialogView {
   Q_OBJECT
 
  public:
-  ConfigDialog(SettingsPort& store, QWidget* owner, ConfigServices services = DefaultConfigServices());
+  ConfigDialog(SettingsPort& store, QWidget* owner, ConfigServices services);
   ~ConfigDialog() override;
 
   // Every way of closing but Save is as Cancel.
@@ -53,10 +61,15 @@ class ConfigDialog final : public QDialog, private DialogView {
   void OpenLink(Link target) override;
   // accept() or reject() of the dialog.
   void Close(bool saved) override;
+  // A message box over the dialog: the file that could not be written, what
+  // to do.
+  void SaveFailed() override;
 
   std::unique_ptr<CreditsClock> clock_;
   LinkOpener open_;
   QStringList instructionsCandidates_;
+  MessageTeller tell_;
+  QString settingsPlace_;
   double dpiX_ = 96;
   double dpiY_ = 96;
   std::map<Control, QWidget*> widgets_;

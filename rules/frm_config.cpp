@@ -146,7 +146,12 @@ void frmConfig::Save() {
   store_.WriteSetting("kaleido", StateText(view_.Get(Control::kaleido) == 1));
   store_.WriteSetting("speed", SpeedText(view_.Get(Control::speed)));
   store_.WriteSetting("preset", std::to_string(presetIndex));
-  store_.Flush();
+  // Closing now would lose what was chosen and start the saver as if all
+  // went well; open, the person can put it right and press Save again.
+  if (!store_.Flush()) {
+    view_.SaveFailed();
+    return;
+  }
   Leave(true);
 }
 

@@ -2,7 +2,8 @@
 // The configuration dialog's rules, the same on every platform: the opening
 // from the stored settings with the dialog's readers, ChosenGravity and
 // ChosenEdge, the Bounciness slider enabled only for bouncy edges, Save
-// writing the nine keys in order, Cancel writing nothing, and the credits
+// writing the nine keys in order (and keeping the dialog open when they
+// cannot be put on the disk), Cancel writing nothing, and the credits
 // strip's scroll. A front-end makes the controls (kDialogControls) and binds
 // them through a DialogView.
 
@@ -52,6 +53,10 @@ class DialogView {
   virtual void OpenLink(Link target) = 0;
   // The dialog goes, after Save (saved) or any other way out.
   virtual void Close(bool saved) = 0;
+  // Save could not put the settings on the disk: the person is told, where
+  // they look, what could not be written and what to do. The dialog stays
+  // open with everything as chosen.
+  virtual void SaveFailed() = 0;
 };
 
 class frmConfig {
@@ -68,7 +73,8 @@ class frmConfig {
   // Reads the nine settings into the controls.
   void Open();
   // A click on an option, Save, Cancel, the credits strip, the banner or the
-  // support button; a click on anything else does nothing.
+  // support button; a click on anything else does nothing. Save closes the
+  // dialog only once the store has put the settings on the disk.
   void Click(Control control);
   // Any other way out (Escape, the window closed): as Cancel.
   void Dismiss();

@@ -9,20 +9,13 @@
 #include <utility>
 
 #include "base/twips.h"
+#include "win/wide.h"
 
 namespace vantlume {
 
 namespace {
 const wchar_t kDialogClass[] = L"VantlumeConfiguration";
 const wchar_t kPictureClass[] = L"VantlumePictureBox";
-
-std::wstring Wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
-  return wide;
-}
 
 // Functions newer than the oldest Windows the saver runs on, looked up so
 // the program still starts there.
@@ -45,12 +38,16 @@ void RegisterClasses(HINSTANCE instance, WNDPROC dialogProc, WNDPROC pictureProc
   WNDCLASSEXW dialog{};
   dialog.cbSize = sizeof(dialog);
   dialog.lpfnWndProc = dialogProc;
+  // A dialog window (DefDlgProcW's room), so the dialog manager keeps the
+  // default button and the focus as in any Windows dialog.
+  dialog.cbWndExtra = DLGWINDOWEXTRA;
   dialog.hInstance = instance;
   dialog.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
   dialog.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   dialog.lpszClassName = kDialogClass;
   RegisterClassExW(&dialog);  // fails harmlessly when the class is there already
   WNDCLASSEXW picture = dialog;
+  picture.cbWndExtra = 0;
   picture.lpfnWndProc = pictureProc;
   picture.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649) /* IDC_HAND */);
   picture.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -82,25 +79,32 @@ bool FirstOptionOfItsFrame(const ControlPlace& place) {
 }
 }  // namespace
 
-// A borderless picture that reports clicks: the credits strip and the
-// banner; without a picture, the black viewport behind the strip.
+// A borderless picture that reports clicks, of the mouse or of Space and
+// Enter while it has the focus: the credits strip and the banner; without a
+// picture, the black viewport behind the strip.
 struct ConfigDialog::PictureView {
   const Picture* picture = nullptr;
   double scale = 1;
   bool clickable = false;
   bool pressed = false;
+  bool spacePressed = false;
 };
 
-DialogServices DefaultDialogServices() {
-  return {std::make_unique<RefreshCreditsClock>(), ShellOpener(), [] {
-            return WriteInstructionsPage(GetModuleHandleW(nullptr), InstructionsFolder());
-          }};
+DialogServices DefaultDialogServices(std::wstring settingsPlace) {
+  return {std::make_unique<RefreshCreditsClock>(), ShellOpener(),
+          [] { return WriteInstructionsPage(GetModuleHandleW(nullptr), InstructionsFolder()); },
+          [](HWND owner, const std::wstring& text) {
+            MessageBoxW(owner, text.c_str(), L"Vantlume", MB_OK | MB_ICONWARNING);
+          },
+          std::move(settingsPlace)};
 }
 
 ConfigDialog::ConfigDialog(SettingsPort& store, DialogServices services)
     : clock_(std::move(services.creditsClock)),
       open_(std::move(services.open)),
       instructionsPage_(std::move(services.instructionsPage)),
+      tell_(std::move(services.tell)),
+      settingsPlace_(std::move(services.settingsPlace)),
       creditsPicture_(PictureOrNone(kCreditsPicture, L"credits.png")),
       bannerPicture_(PictureOrNone(kBannerPicture, L"banner.png")),
       viewportView_(std::make_unique<PictureView>()),
@@ -111,6 +115,8 @@ ConfigDialog::ConfigDialog(SettingsPort& store, DialogServices services)
     captions_[std::size_t(place.Id)] = Wide(place.Caption);
     tips_[std::size_t(place.Id)] = Wide(place.Tooltip);
   }
+  // A picture's text is never drawn; a screen reader reads it as its name.
+  for (const ControlName& picture : kPictureNames) captions_[std::size_t(picture.Id)] = Wide(picture.Name);
 }
 
 ConfigDialog::~ConfigDialog() {
@@ -166,6 +172,7 @@ bool ConfigDialog::Create(HWND owner) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 
   BuildControls();
+  OrderForTheKeyboard();
   FitCaptions();
   // The program's icon, in both sizes, for the task bar and Alt+Tab.
   for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
@@ -175,18 +182,19 @@ bool ConfigDialog::Create(HWND owner) {
   }
   rules_.Build();
   rules_.Open();
+  SendMessageW(window_, DM_SETDEFID, ControlId(kDefaultButton), 0);
   if (owner_ != nullptr) EnableWindow(owner_, FALSE);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
   // The keyboard starts at the chosen gravity option, as a dialog's first
-  // group does.
+  // group does; through the dialog manager, which keeps Save the default.
   HWND first = Item(Control::grav_norm);
   for (const ControlPlace& place : kDialogControls) {
     if (place.Kind == ControlKind::Option && place.Container == Control::Frame3 && Get(place.Id) == 1) {
       first = Item(place.Id);
     }
   }
-  SetFocus(first);
+  SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
   return true;
 }
 
@@ -243,16 +251,17 @@ void ConfigDialog::BuildControls() {
         at.height *= 8;
         break;
       case ControlKind::Viewport:
-        // Its sunken border is inside its twips.
+        // Its sunken border is inside its twips. The keyboard goes on into
+        // it, to the strip.
         cls = kPictureClass;
         style = WS_CLIPCHILDREN;
-        exStyle = WS_EX_CLIENTEDGE;
+        exStyle = WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT;
         view = viewportView_.get();
         break;
       case ControlKind::Strip:
       case ControlKind::Banner:
         cls = kPictureClass;
-        style = WS_CLIPCHILDREN;
+        style = WS_CLIPCHILDREN | WS_GROUP | WS_TABSTOP;
         view = place.Kind == ControlKind::Strip ? stripView_.get() : bannerView_.get();
         break;
     }
@@ -295,6 +304,26 @@ void ConfigDialog::BuildControls() {
       tool.rect = {r.left, r.top, r.left + r.width, r.top + r.height};
       SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
+  }
+}
+
+void ConfigDialog::OrderForTheKeyboard() {
+  // Tab goes through the window's children in their order, and a screen
+  // reader names a slider or the list after the label just before it: the
+  // shared Tab order, each label ahead of what it names; the strip goes
+  // where its viewport does.
+  HWND after = HWND_TOP;
+  const auto next = [this, &after](Control control) {
+    const ControlPlace& place = PlaceOf(control);
+    HWND child = place.Kind == ControlKind::Strip ? Item(place.Container) : Item(control);
+    SetWindowPos(child, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = child;
+  };
+  for (const Control control : kTabOrder) {
+    for (const ControlLabel& label : kControlLabels) {
+      if (label.Labelled == control) next(label.Label);
+    }
+    next(control);
   }
 }
 
@@ -394,6 +423,8 @@ void ConfigDialog::Set(Control control, int value) {
     case ControlKind::Strip:
       SetWindowPos(item, nullptr, 0, TwipsToPixels(value, dpi_), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       ShowWindow(item, SW_SHOW);
+      // The focus frame stays round the part in view, not with the picture.
+      if (GetFocus() == item) InvalidateRect(item, nullptr, FALSE);
       return;
     default:
       return;
@@ -432,6 +463,13 @@ void ConfigDialog::OpenLink(Link target) {
   }
 }
 
+void ConfigDialog::SaveFailed() {
+  if (!tell_) return;
+  tell_(window_, L"The settings could not be written to the registry key " + settingsPlace_ +
+                     L".\n\nMake sure your account may change that key (in Registry Editor: right-click "
+                     L"it, Permissions), then press Save again, or Cancel to close the Configuration window without saving.");
+}
+
 void ConfigDialog::Close(bool saved) {
   if (outcome_ == Outcome::Open) outcome_ = saved ? Outcome::Saved : Outcome::Cancelled;
   Destroy();
@@ -446,9 +484,10 @@ void ConfigDialog::Destroy() {
 
 void ConfigDialog::OnCommand(int id, int code) {
   if (code != BN_CLICKED) return;  // STN_CLICKED is 0 too
-  // Escape: as Cancel. IDOK (Enter with no button focused) does nothing: no
-  // button is the default.
+  // Escape: as Cancel. Enter comes as the default button's click, or as
+  // IDOK should the dialog manager know of none: as Save either way.
   if (id == IDCANCEL) id = ControlId(Control::Command2);
+  if (id == IDOK) id = ControlId(kDefaultButton);
   const int index = id - ControlId(Control(0));
   if (index >= 0 && std::size_t(index) < kDialogControls.size()) rules_.Click(Control(index));
 }
@@ -462,7 +501,7 @@ LRESULT ConfigDialog::Handle(UINT message, WPARAM w, LPARAM l) {
       rules_.Dismiss();
       return 0;
     default:
-      return DefWindowProcW(window_, message, w, l);
+      return DefDlgProcW(window_, message, w, l);
   }
 }
 
@@ -482,13 +521,18 @@ LRESULT CALLBACK ConfigDialog::DialogProc(HWND window, UINT message, WPARAM w, L
     }
     return 0;
   }
-  if (dialog == nullptr || dialog->window_ != window) return DefWindowProcW(window, message, w, l);
+  if (dialog == nullptr || dialog->window_ != window) return DefDlgProcW(window, message, w, l);
   return dialog->Handle(message, w, l);
 }
 
 LRESULT CALLBACK ConfigDialog::PictureProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   auto* view = reinterpret_cast<PictureView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (view == nullptr) return DefWindowProcW(window, message, w, l);
+  // A click reaches the dialog as a static control's.
+  const auto clicked = [window] {
+    SendMessageW(GetAncestor(window, GA_ROOT), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), STN_CLICKED),
+                 reinterpret_cast<LPARAM>(window));
+  };
   switch (message) {
     case WM_ERASEBKGND:
       return 1;  // the paint covers everything
@@ -516,9 +560,56 @@ LRESULT CALLBACK ConfigDialog::PictureProc(HWND window, UINT message, WPARAM w, 
                       int(std::lround(p->Height * view->scale)), 0, 0, p->Width, p->Height,
                       p->Pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
       }
+      // Where the keyboard is: the focus frame round the part in view (the
+      // strip runs on below its viewport), unless Windows hides focus frames
+      // until the keyboard is used.
+      if (GetFocus() == window && !(SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
+        RECT inView;
+        GetClientRect(GetParent(window), &inView);
+        MapWindowPoints(GetParent(window), window, reinterpret_cast<POINT*>(&inView), 2);
+        IntersectRect(&inView, &inView, &all);
+        InflateRect(&inView, -1, -1);
+        DrawFocusRect(dc, &inView);
+      }
       EndPaint(window, &paint);
       return 0;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      view->spacePressed = false;
+      InvalidateRect(window, nullptr, FALSE);
+      break;
+    case WM_UPDATEUISTATE:
+      InvalidateRect(window, nullptr, FALSE);
+      break;
+    case WM_GETDLGCODE: {
+      // Enter clicks the picture, as it would a focused button, rather than
+      // pressing the dialog's default button.
+      const auto* key = reinterpret_cast<const MSG*>(l);
+      if (view->clickable && key != nullptr && (key->message == WM_KEYDOWN || key->message == WM_CHAR) &&
+          key->wParam == VK_RETURN) {
+        return DLGC_WANTMESSAGE;
+      }
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (!view->clickable || (l & 0x40000000) != 0) break;  // held down: once
+      if (w == VK_RETURN) {
+        clicked();
+        return 0;
+      }
+      // Space clicks when it is let go, as on a button.
+      if (w == VK_SPACE) {
+        view->spacePressed = true;
+        return 0;
+      }
+      break;
+    case WM_KEYUP:
+      if (w == VK_SPACE && std::exchange(view->spacePressed, false)) {
+        clicked();
+        return 0;
+      }
+      break;
     case WM_LBUTTONDOWN:
       if (!view->clickable) break;
       view->pressed = true;
@@ -532,11 +623,7 @@ LRESULT CALLBACK ConfigDialog::PictureProc(HWND window, UINT message, WPARAM w, 
       RECT all;
       GetClientRect(window, &all);
       const POINT at{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
-      if (PtInRect(&all, at)) {
-        const int id = GetDlgCtrlID(window);
-        SendMessageW(GetAncestor(window, GA_ROOT), WM_COMMAND, MAKEWPARAM(id, STN_CLICKED),
-                     reinterpret_cast<LPARAM>(window));
-      }
+      if (PtInRect(&all, at)) clicked();
       return 0;
     }
     case WM_CAPTURECHANGED:

@@ -1,6 +1,8 @@
 #pragma once
 // The configuration dialog on Windows: the controls of the designed table
 // made from the standard controls, bound to the dialog's rules (frmConfig).
+// The keyboard reaches every control in the shared Tab order, the two
+// pictures too (Space or Enter clicks them), and Enter elsewhere presses Save.
 
 #include <windows.h>
 
@@ -20,17 +22,23 @@ namespace vantlume {
 // A control's id in the dialog window; tests find the controls by it.
 constexpr int ControlId(Control control) { return 101 + static_cast<int>(control); }
 
+// Shows a message over the dialog and returns once the person has read it.
+using MessageTeller = std::function<void(HWND owner, const std::wstring& text)>;
+
 // What the dialog uses of the world outside it; tests put stand-ins here.
 struct DialogServices {
   std::unique_ptr<CreditsClock> creditsClock;  // scrolls the credits strip
   LinkOpener open;                             // opens the three outside targets
   // Makes the instructions page a file and gives its path.
   std::function<std::optional<std::wstring>()> instructionsPage;
+  MessageTeller tell;  // none: nothing is shown
+  // Where Save puts the settings, as the message that it could not names it.
+  std::wstring settingsPlace;
 };
 
-// The monitor's refresh clock, the shell, and the page carried by this
-// program.
-DialogServices DefaultDialogServices();
+// The monitor's refresh clock, the shell, the page carried by this program
+// and message boxes; the settings kept at `settingsPlace`.
+DialogServices DefaultDialogServices(std::wstring settingsPlace);
 
 class ConfigDialog final : private DialogView {
  public:
@@ -58,6 +66,7 @@ class ConfigDialog final : private DialogView {
   static LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   void BuildControls();
+  void OrderForTheKeyboard();
   void FitCaptions();
   void OnCommand(int id, int code);
   HWND Item(Control control) const;
@@ -72,10 +81,14 @@ class ConfigDialog final : private DialogView {
   void Destroy();
   // To the shell, owned by the dialog.
   void OpenLink(Link target) override;
+  // A message box over the dialog: what could not be written, what to do.
+  void SaveFailed() override;
 
   std::unique_ptr<CreditsClock> clock_;
   LinkOpener open_;
   std::function<std::optional<std::wstring>()> instructionsPage_;
+  MessageTeller tell_;
+  std::wstring settingsPlace_;
   std::optional<Picture> creditsPicture_;
   std::optional<Picture> bannerPicture_;
   std::unique_ptr<PictureView> viewportView_;
@@ -93,10 +106,10 @@ class ConfigDialog final : private DialogView {
 };
 
 // Shows the dialog modally over `owner` (none: on its own) and waits. True
-// after Save, with the nine settings handed to `store`; false after Cancel,
+// after Save, with the nine settings put on the disk by `store`; false after Cancel,
 // Escape or any other way of closing it, with nothing handed over. COM must
 // be initialised (the pictures and the shell use it), and the process should
 // be aware of each monitor's DPI, or Windows stretches the dialog.
-bool ShowConfiguration(SettingsPort& store, HWND owner, DialogServices services = DefaultDialogServices());
+bool ShowConfiguration(SettingsPort& store, HWND owner, DialogServices services);
 
 }  // namespace vantlume

@@ -23,7 +23,8 @@ struct WinProgram final : vantlume::ProgramPort {
 
   bool Configure(std::uintptr_t owner) override {
     HWND window = reinterpret_cast<HWND>(owner);
-    return vantlume::ShowConfiguration(store, IsWindow(window) ? window : nullptr);
+    return vantlume::ShowConfiguration(store, IsWindow(window) ? window : nullptr,
+                                       vantlume::DefaultDialogServices(store.Place()));
   }
   bool StartSaver(std::uintptr_t preview) override {
     HWND window = reinterpret_cast<HWND>(preview);

@@ -33,6 +33,8 @@ class RegistryStore final : public SettingsPort {
   bool Flush() override;
 
   const std::wstring& KeyPath() const { return keyPath_; }
+  // The key as a person finds it in Registry Editor.
+  std::wstring Place() const { return L"HKEY_CURRENT_USER\\" + keyPath_; }
 
  private:
   // The stored text, or nothing when the value is absent or not text.

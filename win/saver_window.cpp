@@ -4,8 +4,10 @@
 #include <windowsx.h>
 
 #include <stdexcept>
+#include <string_view>
 
 #include "win/pictures.h"
+#include "win/wide.h"
 
 namespace vantlume {
 
@@ -274,6 +276,24 @@ void SaverWindow::Ended(int status) {
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   for (HWND black : blackWindows_) ShowWindow(black, SW_HIDE);
   if (preview_ == nullptr) ShowWindow(window_, SW_HIDE);
+}
+
+void SaverWindow::Report(const std::string& line) {
+  SaverPort::Report(line);
+  if (preview_ != nullptr) return;
+  // Nothing is left to show: the pointer and the screen go back to the
+  // desktop, so the box is seen and can be clicked.
+  onePixel_ = false;
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  for (HWND black : blackWindows_) ShowWindow(black, SW_HIDE);
+  if (window_ != nullptr) ShowWindow(window_, SW_HIDE);
+  // "vantlume: cannot ..." reads "Vantlume cannot ..." in a box of its own.
+  constexpr std::string_view kTag = "vantlume: ";
+  const std::string_view said(line);
+  const std::wstring text =
+      (said.substr(0, kTag.size()) == kTag ? L"Vantlume " + Wide(said.substr(kTag.size())) : Wide(said)) +
+      L".\n\nIf this happens again, install Vantlume again.";
+  MessageBoxW(nullptr, text.c_str(), L"Vantlume", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
 void SaverWindow::OnPreviewCheck() {

@@ -55,6 +55,10 @@ class SaverWindow final : private SaverPort {
   void SetPointer(Pointer pointer) override;
   void SetFrameClock(bool running) override;
   void Ended(int status) override;
+  // On stderr, and full screen in a message box once the windows are out of
+  // the way; a preview only on stderr, since its host shows it whenever the
+  // saver is chosen in the list.
+  void Report(const std::string& line) override;
 
   // The window the frames are drawn into.
   HWND Target() const { return preview_ != nullptr ? preview_ : window_; }

@@ -67,7 +67,9 @@ class DialogTest : public ::testing::Test {
     auto manual = std::make_unique<test::ManualClock>();
     clock = manual.get();
     ConfigServices services{std::move(manual), [this](const QUrl& url) { opened.push_back(url); },
-                            std::move(instructions)};
+                            std::move(instructions),
+                            [this](QWidget* owner, const QString& text) { told.push_back({owner, text}); },
+                            IniPath()};
     dialog = std::make_unique<ConfigDialog>(*store, nullptr, std::move(services));
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
@@ -94,6 +96,11 @@ class DialogTest : public ::testing::Test {
   std::unique_ptr<ConfigDialog> dialog;
   test::ManualClock* clock = nullptr;
   std::vector<QUrl> opened;
+  struct Told {
+    QWidget* owner;
+    QString text;
+  };
+  std::vector<Told> told;
 };
 
 }  // namespace vantlume

@@ -119,6 +119,29 @@ TEST_F(DialogTest, ClicksKeysAndSaveReachTheFile) {
                                   {"preset", "4"}}));
 }
 
+// A folder in the file's place: what was chosen stays for another Save, and
+// the person is told over the dialog, once a press.
+TEST_F(DialogTest, SaveThatCannotBeWrittenKeepsTheDialogOpenAndSaysWhereAndWhatToDo) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(QDir().mkpath(IniPath()));
+  Click(Child(Control::edge_bounce));
+  Click(Child(Control::Command1));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->Rules().Closed());
+  EXPECT_TRUE(Child<QRadioButton>(Control::edge_bounce)->isChecked());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].owner, dialog.get());
+  EXPECT_TRUE(told[0].text.contains(IniPath())) << told[0].text.toStdString();
+  EXPECT_TRUE(told[0].text.contains("press Save again")) << told[0].text.toStdString();
+
+  ASSERT_TRUE(QDir(IniPath()).removeRecursively());
+  Click(Child(Control::Command1));
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(FileValues()["edge"], "bounce");
+}
+
 struct CloseCase {
   const char* name;
   void (*close)(ConfigDialog&);

@@ -37,6 +37,7 @@ class ScriptedView final : public DialogView {
   bool IsChecked(Control c) const { return Get(c) == 1; }
   void OpenLink(Link target) override { opened.push_back(target); }
   void Close(bool saved) override { closes.push_back(saved); }
+  void SaveFailed() override { ++saveFailures; }
 
   // The option selected in a frame, or None.
   Control SelectedIn(Control frame) const {
@@ -49,6 +50,7 @@ class ScriptedView final : public DialogView {
   std::vector<double> creditsTops;
   std::vector<Link> opened;
   std::vector<bool> closes;
+  int saveFailures = 0;
 
  private:
   std::map<Control, bool> disabled_;
@@ -65,8 +67,11 @@ class RecordingSettings final : public SettingsPort {
     written.emplace_back(key);
     inner.WriteSetting(key, text);
   }
-  bool Flush() override { return inner.Flush(); }
+  // A store that cannot put what it holds on the disk (a folder it may not
+  // write) says so at every flush.
+  bool Flush() override { return inner.Flush() && !unwritable; }
   test::MemorySettings inner;
+  bool unwritable = false;
   std::vector<std::string> written;
 };
 
@@ -331,6 +336,34 @@ TEST_F(Dialog, PresetWritesTheChosenIndexAndNoEntryAsZero) {
     f.view.Set(Control::preset, chosen);
     f.dialog.Click(Control::Command1);
     EXPECT_EQ(f.store.inner.texts["preset"], written);
+  }
+}
+
+// What was chosen stays in the dialog for another Save, or for Cancel.
+TEST_F(Dialog, SaveThatCannotReachTheDiskKeepsTheDialogOpenAndSaysSoAtEachSave) {
+  for (const bool cancelAfter : {false, true}) {
+    SCOPED_TRACE(cancelAfter ? "then Cancel" : "then Save once the store is writable");
+    Fresh f(Values{{"gravity", "blackhole"}, {"edge", "sideways"}});
+    f.dialog.Click(Control::grav_norm);
+    f.view.Set(Control::speed, 3);
+    f.store.unwritable = true;
+    for (int press = 1; press <= 2; ++press) {
+      f.dialog.Click(Control::Command1);
+      EXPECT_EQ(f.view.saveFailures, press) << "told once a press";
+      EXPECT_TRUE(f.view.closes.empty());
+      EXPECT_FALSE(f.dialog.Closed());
+    }
+    EXPECT_EQ(f.dialog.ChosenGravity, "norm");
+    EXPECT_EQ(f.dialog.ChosenEdge, "sideways");
+    EXPECT_EQ(f.view.Get(Control::speed), 3);
+    f.store.unwritable = false;
+    f.dialog.Click(cancelAfter ? Control::Command2 : Control::Command1);
+    EXPECT_EQ(f.view.closes, std::vector<bool>{!cancelAfter});
+    EXPECT_EQ(f.view.saveFailures, 2);
+    if (!cancelAfter) {
+      EXPECT_EQ(f.store.inner.texts["gravity"], "norm");
+      EXPECT_EQ(f.store.inner.texts["speed"], "1.5");
+    }
   }
 }
 

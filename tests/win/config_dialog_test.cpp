@@ -1,6 +1,9 @@
 // The Win32 dialog binds its controls to the dialog's rules: each control of
-// the designed table in its place, the stored settings shown, clicks
-// reaching Save, and every other way out writing nothing.
+// the designed table in its place, the stored settings shown, clicks and
+// keys reaching Save, a Save that cannot be written, and every other way out
+// writing nothing.
+
+#include <cstring>
 
 #include "dialog_fixture.h"
 
@@ -29,7 +32,12 @@ TEST_F(DialogTest, EveryControlSitsInItsPlaceWithItsCaptionAndTooltip) {
     const TwipRect& at = place.At;
     EXPECT_EQ(std::vector<long>({r.left, r.top, r.right, r.bottom}),
               std::vector<long>({at.left / 15, at.top / 15, (at.left + at.width) / 15, (at.top + at.height) / 15}));
-    const std::string caption = place.Kind == ControlKind::List ? "(none)" : std::string(place.Caption);
+    // The list shows its entry; a picture's text is its name for screen
+    // readers.
+    std::string caption = place.Kind == ControlKind::List ? "(none)" : std::string(place.Caption);
+    for (const ControlName& picture : kPictureNames) {
+      if (picture.Id == place.Id) caption = picture.Name;
+    }
     EXPECT_EQ(Narrow(TextOf(Item(place.Id))), caption);
     EXPECT_EQ(Narrow(TooltipOf(place.Id)), place.Tooltip);
     if (place.Kind != ControlKind::Strip) {  // inside the viewport, never disabled
@@ -164,12 +172,111 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"Destroyed", [](HWND d, HWND) { DestroyWindow(d); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DialogTest, EnterWithNoButtonFocusedDoesNothing) {
+// From the chosen gravity option round again, the disabled Bounciness
+// slider left out while the edges are not bouncy.
+TEST_F(DialogTest, TabWalksTheControlsInTheOrderOfTheirPlaces) {
+  for (const char* edge : {"bounce", "warp"}) {
+    SCOPED_TRACE(edge);
+    store.values = {{"gravity", "flock"}, {"edge", edge}};
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Focused(), Control::grav_flock);
+    const Control chosenEdge = std::string(edge) == "bounce" ? Control::edge_bounce : Control::edge_warp;
+    std::vector<std::string_view> expected = {"grav_strength", "speed", "num_elements", "adapt", "kaleido",
+                                              PlaceOf(chosenEdge).Name};
+    if (chosenEdge == Control::edge_bounce) expected.push_back("bounce_strength");
+    for (std::string_view name : {"preset", "Command1", "Command2", "credits", "Picture2", "Command3", "grav_flock"}) {
+      expected.push_back(name);
+    }
+    std::vector<std::string_view> walked;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      Press(VK_TAB);
+      walked.push_back(Focused() == Control::None ? "(none)" : PlaceOf(Focused()).Name);
+    }
+    EXPECT_EQ(walked, expected);
+  }
+}
+
+// Save is the default button, drawn as such, until the focus is on another
+// button, which Enter then presses instead.
+TEST_F(DialogTest, TheDefaultButtonIsSaveUnlessTheFocusIsOnAnotherButton) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  SendMessageW(dialog->Window(), WM_COMMAND, IDOK, 0);
-  Pump();
+  const auto isDefault = [this](Control button) {
+    return (GetWindowLongW(Item(button), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  };
+  EXPECT_EQ(SendMessageW(dialog->Window(), DM_GETDEFID, 0, 0), MAKELONG(ControlId(Control::Command1), DC_HASDEFID));
+  EXPECT_TRUE(isDefault(Control::Command1));
+  Focus(Control::Command3);
+  EXPECT_TRUE(isDefault(Control::Command3));
+  EXPECT_FALSE(isDefault(Control::Command1));
+  Focus(Control::Picture2);
+  EXPECT_TRUE(isDefault(Control::Command1));
+  EXPECT_FALSE(isDefault(Control::Command3));
+}
+
+struct KeyCase {
+  const char* name;
+  Control focus;
+  UINT key;
+  ConfigDialog::Outcome outcome;
+  bool scrolls;        // the credits strip
+  const char* opened;  // the start of what went to the shell, or ""
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class Keys : public DialogTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(Keys, DoWhatTheFocusedControlOrTheDefaultButtonDoes) {
+  const KeyCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Focus(c.focus);
+  ASSERT_EQ(Focused(), c.focus);
+  Press(c.key);
+  EXPECT_EQ(dialog->Result(), c.outcome);
+  EXPECT_EQ(store.written.size(), c.outcome == ConfigDialog::Outcome::Saved ? 9u : 0u);
+  EXPECT_EQ(clock->IsRunning(), c.scrolls);
+  const std::string opening = opened.empty() ? "" : Narrow(opened[0]).substr(0, std::strlen(c.opened));
+  EXPECT_EQ(opening, c.opened);
+}
+
+using Outcome = ConfigDialog::Outcome;
+INSTANTIATE_TEST_SUITE_P(
+    OnTheDialog, Keys,
+    ::testing::Values(KeyCase{"EnterOnASlider", Control::grav_strength, VK_RETURN, Outcome::Saved, false, ""},
+                      KeyCase{"EnterOnAnOption", Control::grav_fract, VK_RETURN, Outcome::Saved, false, ""},
+                      KeyCase{"EnterOnACheckBox", Control::kaleido, VK_RETURN, Outcome::Saved, false, ""},
+                      KeyCase{"EnterOnTheList", Control::preset, VK_RETURN, Outcome::Saved, false, ""},
+                      KeyCase{"EnterOnSave", Control::Command1, VK_RETURN, Outcome::Saved, false, ""},
+                      KeyCase{"EnterOnCancel", Control::Command2, VK_RETURN, Outcome::Cancelled, false, ""},
+                      KeyCase{"EnterOnSupport", Control::Command3, VK_RETURN, Outcome::Open, false, "mailto:"},
+                      KeyCase{"EnterOnTheStrip", Control::credits, VK_RETURN, Outcome::Open, true, ""},
+                      KeyCase{"SpaceOnTheStrip", Control::credits, VK_SPACE, Outcome::Open, true, ""},
+                      KeyCase{"EnterOnTheBanner", Control::Picture2, VK_RETURN, Outcome::Open, false, "http"},
+                      KeyCase{"SpaceOnTheBanner", Control::Picture2, VK_SPACE, Outcome::Open, false, "http"},
+                      KeyCase{"SpaceOnCancel", Control::Command2, VK_SPACE, Outcome::Cancelled, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What was chosen stays for another Save; the person is told once a press,
+// over the dialog, what could not be written.
+TEST_F(DialogTest, SaveThatCannotBeWrittenKeepsTheDialogOpenAndSaysWhereAndWhatToDo) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Click(Control::edge_bounce);
+  store.unwritable = true;
+  Click(Control::Command1);
   EXPECT_EQ(dialog->Result(), ConfigDialog::Outcome::Open);
-  EXPECT_TRUE(store.written.empty());
+  ASSERT_TRUE(IsWindow(dialog->Window()));
+  EXPECT_TRUE(Checked(Control::edge_bounce));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].owner, dialog->Window());
+  const std::string text = Narrow(told[0].text);
+  EXPECT_NE(text.find("HKEY_CURRENT_USER\\Software\\Vantlume-tests"), std::string::npos) << text;
+  EXPECT_NE(text.find("press Save again"), std::string::npos) << text;
+
+  store.unwritable = false;
+  Click(Control::Command1);
+  EXPECT_EQ(dialog->Result(), ConfigDialog::Outcome::Saved);
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(store.values["edge"], "bounce");
 }
 
 }  // namespace

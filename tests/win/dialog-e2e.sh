@@ -3,16 +3,21 @@
 # with-xvfb.sh): the dialog's pictures at their twip places, Save writing the
 # registry and the saver following, Cancel and Escape leaving the registry
 # as it was, the links and the credits reaching a recording stand-in for the
-# browser, and the dialog at 144 DPI.
-# Usage: dialog-e2e.sh VANTLUME_SCR OWNER_HOST ASSETS_DIR WEB_ADDRESS SUPPORT_MAILBOX
-# (OWNER_HOST: a program that shows a window and prints its handle.)
-# VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix.
+# browser, the keyboard (Enter for Save, Tab to the credits strip and Space
+# on it), a registry key that cannot be written, and the dialog at 144 DPI.
+# Usage: dialog-e2e.sh VANTLUME_SCR OWNER_HOST REGISTRY_LOCK ASSETS_DIR WEB_ADDRESS SUPPORT_MAILBOX
+# (OWNER_HOST: a program that shows a window and prints its handle;
+# REGISTRY_LOCK: one that makes a key of the registry read-only and back.)
+# VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix;
+# VANTLUME_SHOTS, when set, a folder that keeps the screenshots of what a
+# person should see, for a look at them.
 set -u
 scr=$1
 host=$2
-assets=$3
-web_address=$4
-support_mailbox=$5
+lock=$3
+assets=$4
+web_address=$5
+support_mailbox=$6
 . "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
 
 fail() {
@@ -92,6 +97,24 @@ wait_exit() {
 
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'; }
 
+# A screenshot in $work/$1.png, kept in VANTLUME_SHOTS too when that is set.
+shot() {
+  import -window root "$work/$1.png"
+  if [ -n "${VANTLUME_SHOTS:-}" ]; then mkdir -p "$VANTLUME_SHOTS" && cp "$work/$1.png" "$VANTLUME_SHOTS/"; fi
+}
+
+# After what saved ($1): the saver runs and the registry holds the values
+# given as "key=text " words ($2). The saver ends at the sixth move of the
+# pointer.
+saved_and_saver_runs() {
+  local what=$1 expected=$2 saved i
+  timeout 30 xdotool search --sync --onlyvisible --name '^Vantlume$' >/dev/null 2>&1 || fail "$what: no saver"
+  saved=$(registry | awk '$2 == "REG_SZ" { printf "%s=%s ", $1, $3 }')
+  [ "$saved" = "$expected" ] || fail "$what wrote: $saved"
+  for i in $(seq 1 10); do xdotool mousemove $((200 + i * 20)) $((200 + i * 10)); sleep 0.2; done
+  wait_exit 20 || fail "$what: the saver did not end after the pointer moved"
+}
+
 # Pixels of a W x H area of the screen at client point (X, Y) that differ
 # from the picture's top-left area of that size.
 picture_differs() {
@@ -145,14 +168,8 @@ mailto:$support_mailbox?subject=Screensaver"
   # --- Save: the nine values, one changed by a click, then the saver.
   click_twips "${bounce_at[@]}"
   click_twips "${save_at[@]}"
-  timeout 30 xdotool search --sync --onlyvisible --name '^Vantlume$' >/dev/null 2>&1 ||
-    fail "no saver after Save"
-  saved=$(registry | awk '$2 == "REG_SZ" { printf "%s=%s ", $1, $3 }')
-  [ "$saved" = "adaptive=0 bounce=100 edge=bounce elements=125 gravity=strange gravstrngth=50 kaleido=1 preset=0 speed=20 " ] ||
-    fail "Save wrote: $saved"
-  # The saver ends at the sixth move of the pointer.
-  for i in $(seq 1 10); do xdotool mousemove $((200 + i * 20)) $((200 + i * 10)); sleep 0.2; done
-  wait_exit 20 || fail "the saver did not end after the pointer moved"
+  saved_and_saver_runs Save \
+    "adaptive=0 bounce=100 edge=bounce elements=125 gravity=strange gravstrngth=50 kaleido=1 preset=0 speed=20 "
 fi
 
 # --- Stored values open in the dialog and Save writes them back as they
@@ -160,13 +177,70 @@ fi
 settings '"gravity"="zero"' '"edge"="sideways"' '"speed"="20.5"' '"preset"="3"' '"elements"="77"'
 if open_dialog /c; then
   click_twips "${save_at[@]}"
-  timeout 30 xdotool search --sync --onlyvisible --name '^Vantlume$' >/dev/null 2>&1 ||
-    fail "no saver after Save"
-  saved=$(registry | awk '$2 == "REG_SZ" { printf "%s=%s ", $1, $3 }')
-  [ "$saved" = "adaptive=0 bounce=100 edge=sideways elements=77 gravity=zero gravstrngth=50 kaleido=1 preset=3 speed=20.5 " ] ||
-    fail "Save wrote back: $saved"
-  for i in $(seq 1 10); do xdotool mousemove $((200 + i * 20)) $((200 + i * 10)); sleep 0.2; done
-  wait_exit 20 || fail "the saver did not end after the pointer moved"
+  saved_and_saver_runs "Save of stored values" \
+    "adaptive=0 bounce=100 edge=sideways elements=77 gravity=zero gravstrngth=50 kaleido=1 preset=3 speed=20.5 "
+fi
+
+# --- The keyboard. Enter on a slider presses Save.
+settings
+if open_dialog /c; then
+  # From Strange Attraction to Gravity strength, one step up, then Enter.
+  xdotool key --delay 200 Tab Right Return
+  saved_and_saver_runs Enter \
+    "adaptive=0 bounce=100 edge=warp elements=125 gravity=strange gravstrngth=51 kaleido=1 preset=0 speed=20 "
+fi
+
+# Tab goes through the places to the credits strip; Space scrolls it.
+settings
+if open_dialog /c; then
+  # Gravity strength, Speed limit, Number of sprites, Adaptive Settings,
+  # Kaleidoscope, Flypaper, Presets, Save, Cancel: then the strip.
+  xdotool key --delay 200 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  sleep 0.5
+  shot strip-focused
+  xdotool key space
+  sleep 2
+  shot strip-scrolling
+  d=$(picture_differs "$work/strip-scrolling.png" "$assets/credits.png" 69 53 242 218)
+  [ "$d" -gt 500 ] || fail "Space on the strip did not scroll it: $d pixels differ from its top"
+  [ -z "$(registry)" ] || fail "the keys wrote settings: $(registry)"
+  xdotool key Escape
+  wait_exit 20 || fail "still running after Escape on the strip"
+fi
+
+# --- A registry key the user may not change: Save keeps the dialog open, a
+# box over it says what could not be written, and once the key may be
+# changed again a second Save writes what was chosen before.
+settings '"gravity"="zero"'
+before=$(registry)
+# The key's rights last as long as Wine's server: it stays from here on.
+WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -p
+"$wine" "$lock" lock 'Software\Vantlume\Settings' || fail "cannot lock the settings key"
+if open_dialog /c; then
+  click_twips "${bounce_at[@]}"
+  click_twips "${save_at[@]}"
+  if timeout 30 xdotool search --sync --onlyvisible --name '^Vantlume$' >/dev/null 2>&1; then
+    sleep 1
+    shot unwritable
+    xdotool search --onlyvisible --name '^Configuration$' >/dev/null 2>&1 ||
+      fail "unwritable: the dialog went with the box"
+    kill -0 "$scr_pid" 2>/dev/null || fail "unwritable: the program ended"
+    [ "$(registry)" = "$before" ] || fail "unwritable: the registry changed: $(registry)"
+    grep -q 'cannot write the settings to the registry' "$work/scr.err" ||
+      fail "unwritable: no line on stderr: $(cat "$work/scr.err")"
+    # OK closes the box; the dialog stays with what was chosen.
+    xdotool key Return
+    sleep 1
+    xdotool search --onlyvisible --name '^Vantlume$' >/dev/null 2>&1 && fail "unwritable: the box stayed"
+    xdotool search --onlyvisible --name '^Configuration$' >/dev/null 2>&1 ||
+      fail "unwritable: no dialog after the box"
+    "$wine" "$lock" unlock 'Software\Vantlume\Settings' || fail "cannot unlock the settings key"
+    click_twips "${save_at[@]}"
+    saved_and_saver_runs "Save on a key that may be changed again" \
+      "adaptive=0 bounce=100 edge=bounce elements=125 gravity=zero gravstrngth=50 kaleido=1 preset=0 speed=20 "
+  else
+    fail "unwritable: no box after Save"
+  fi
 fi
 
 # --- Cancel and Escape end the program with the registry as it was.

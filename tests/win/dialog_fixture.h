@@ -17,7 +17,8 @@
 
 namespace vantlume {
 
-// Texts by key, and the keys in the order they were written.
+// Texts by key, and the keys in the order they were written; `unwritable`
+// as a registry key the user may not change, whose flushes fail.
 class MemoryStore final : public SettingsPort {
  public:
   std::string ReadSetting(std::string_view key, std::string_view fallback) override {
@@ -28,8 +29,10 @@ class MemoryStore final : public SettingsPort {
     written.emplace_back(key);
     values[std::string(key)] = std::string(text);
   }
+  bool Flush() override { return !unwritable; }
   std::map<std::string, std::string> values;
   std::vector<std::string> written;
+  bool unwritable = false;
 };
 
 // Delivers what is waiting in this thread's queue.
@@ -77,7 +80,9 @@ class DialogTest : public ::testing::Test {
           ++pagesMade;
           if (page.empty()) return std::nullopt;
           return page;
-        }};
+        },
+        [this](HWND owner, const std::wstring& text) { told.push_back({owner, text}); },
+        L"HKEY_CURRENT_USER\\Software\\Vantlume-tests"};
     dialog = std::make_unique<ConfigDialog>(store, std::move(services));
     ASSERT_TRUE(dialog->Create(nullptr));
     Pump();
@@ -139,6 +144,37 @@ class DialogTest : public ::testing::Test {
     Pump();
   }
 
+  // Moves the focus as the dialog manager does, the default button with it.
+  void Focus(Control control) {
+    SendMessageW(dialog->Window(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(control)), TRUE);
+    Pump();
+  }
+
+  // The control with the focus, or None.
+  Control Focused() const {
+    for (const ControlPlace& place : kDialogControls) {
+      if (GetFocus() == Item(place.Id)) return place.Id;
+    }
+    return Control::None;
+  }
+
+  // A key pressed and let go on the control with the focus, handed to the
+  // dialog manager as the dialog's message loop does.
+  void Press(UINT key) {
+    for (const UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+      MSG m{};
+      m.hwnd = GetFocus();
+      m.message = message;
+      m.wParam = key;
+      m.lParam = message == WM_KEYDOWN ? 0x00000001 : LPARAM(0xC0000001);
+      if (dialog->Window() != nullptr && !IsDialogMessageW(dialog->Window(), &m)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+      Pump();
+    }
+  }
+
   bool Checked(Control control) const { return SendMessageW(Item(control), BM_GETCHECK, 0, 0) == BST_CHECKED; }
   int Position(Control control) const { return int(SendMessageW(Item(control), TBM_GETPOS, 0, 0)); }
 
@@ -148,6 +184,11 @@ class DialogTest : public ::testing::Test {
   std::vector<std::wstring> opened;
   std::vector<HWND> openedOwners;
   int pagesMade = 0;
+  struct Told {
+    HWND owner;
+    std::wstring text;
+  };
+  std::vector<Told> told;
 };
 
 }  // namespace vantlume

@@ -122,10 +122,11 @@ class Actor {
   std::function<void(HWND)> act_;
 };
 
-// The Escape key as the keyboard delivers it, to the control with the focus.
-void PressEscape(HWND dialog) {
+// A key as the keyboard delivers it, to the control with the focus.
+template <UINT Key>
+void PressKey(HWND dialog) {
   HWND focus = GetFocus();
-  PostMessageW(focus != nullptr ? focus : dialog, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageW(focus != nullptr ? focus : dialog, WM_KEYDOWN, Key, 0x00010001);
 }
 
 struct ModalCase {
@@ -142,7 +143,7 @@ TEST_P(Modal, ShowConfigurationWaitsForTheUserAndGivesTheOwnerBack) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   MemoryStore store;
   Actor actor(GetParam().act);
-  DialogServices services = DefaultDialogServices();
+  DialogServices services = DefaultDialogServices(L"HKEY_CURRENT_USER\\Software\\Vantlume-tests");
   services.open = [](HWND, const std::wstring&) {};
   const bool saved = ShowConfiguration(store, actor.window, std::move(services));
   EXPECT_EQ(actor.acts, 1);
@@ -160,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](HWND d) { PostMessageW(GetDlgItem(d, ControlId(Control::Command1)), BM_CLICK, 0, 0); }, true},
         ModalCase{"Cancel",
                   [](HWND d) { PostMessageW(GetDlgItem(d, ControlId(Control::Command2)), BM_CLICK, 0, 0); }, false},
-        ModalCase{"Escape", &PressEscape, false},
+        ModalCase{"Escape", &PressKey<VK_ESCAPE>, false},
+        ModalCase{"Enter", &PressKey<VK_RETURN>, true},
         ModalCase{"Close", [](HWND d) { PostMessageW(d, WM_CLOSE, 0, 0); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

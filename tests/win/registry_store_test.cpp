@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "scene_fixture.h"
 #include "settings/readers.h"
 #include "win/registry_store.h"
 
@@ -40,6 +41,24 @@ class RegistryStoreTest : public ::testing::Test {
       return L"(none)";
     }
     return buffer;
+  }
+  // Runs Windows' own reg.exe on the tests' key, as another program that
+  // changes the settings meanwhile; true when it did.
+  static bool OtherProgram(const std::wstring& arguments) {
+    std::wstring command = L"reg.exe " + arguments;
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &start, &process)) {
+      return false;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return status == 0;
   }
 };
 
@@ -120,6 +139,47 @@ TEST_F(RegistryStoreTest, ARegistryThatCannotBeWrittenKeepsTheChangesWhileRunnin
   EXPECT_TRUE(store.HasPending()) << "tried again at the next flush";
   EXPECT_EQ(store.ReadSetting("elements", "80"), "42");
   EXPECT_EQ(store.ReadSetting("preset", "0"), "0");
+}
+
+// A burst's count comes from the registry as it is when the burst starts:
+// what another program stored meanwhile (the dialog's Save), or this run's
+// own change first.
+TEST_F(RegistryStoreTest, FireworksTakesEachBurstsCountFromTheRegistryAsItIsThen) {
+  PutText(L"elements", L"10");
+  RegistryStore store(kTestKey);
+  test::SceneFixture f(320, 240);
+  f.s.Settings = &store;
+  StepFireworks(f.s);
+  ASSERT_EQ(f.s.ElementCount, 10);
+  const std::wstring key = L"HKCU\\Software\\Vantlume-tests\\Settings /v elements /f";
+  struct Round {
+    const char* what;
+    std::wstring otherProgram;  // reg.exe's arguments, or none: this run writes
+    int count;                  // at the next burst
+  };
+  const Round rounds[] = {
+      {"another program stores 150", L"add " + key + L" /t REG_SZ /d 150", 150},
+      {"this run writes 30", L"", 30},
+      {"another program stores 7 after this run's write", L"add " + key + L" /t REG_SZ /d 7", 7},
+      {"another program takes it away", L"delete " + key, 125},
+  };
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.what);
+    const int before = f.s.ElementCount;
+    if (round.otherProgram.empty()) {
+      store.WriteSetting("elements", "30");
+    } else {
+      ASSERT_TRUE(OtherProgram(round.otherProgram));
+    }
+    // The burst under way keeps its count to its end.
+    for (int frames = 0; f.s.SceneReady == 1 && frames < 1000; ++frames) {
+      StepFireworks(f.s);
+      ASSERT_EQ(f.s.ElementCount, before);
+    }
+    ASSERT_EQ(f.s.SceneReady, 0);
+    StepFireworks(f.s);
+    EXPECT_EQ(f.s.ElementCount, round.count);
+  }
 }
 
 }  // namespace

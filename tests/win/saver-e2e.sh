@@ -2,9 +2,11 @@
 # vantlume.scr end to end under Wine on an Xvfb display of 1024 x 768 (run it
 # through with-xvfb.sh): what the screen shows, the pointer rule, the
 # registry before and after, the preview in another program's window,
-# values that cannot be read.
+# values that cannot be read, pictures that cannot be loaded.
 # Usage: saver-e2e.sh VANTLUME_SCR PREVIEW_HOST BACKGROUND_PNG
-# VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix.
+# VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix;
+# VANTLUME_SHOTS, when set, a folder that keeps the screenshots of what a
+# person should see, for a look at them.
 set -u
 scr=$1
 host=$2
@@ -65,6 +67,23 @@ wait_exit() {
 }
 
 shot() { import -window root "$1" 2>/dev/null; }
+
+# Starts the stand-in preview host; its window's handle in hwnd (empty when
+# it gave none), its pid in host_pid. Touching $work/close destroys the
+# window, $work/quit ends the host.
+start_host() {
+  local _
+  # The last host's handle must not be read for this one's.
+  rm -f "$work/close" "$work/quit" "$work/host.out"
+  "$wine" "$host" "$(winepath_of "$work/close")" "$(winepath_of "$work/quit")" >"$work/host.out" 2>/dev/null &
+  host_pid=$!
+  pids+=("$host_pid")
+  for _ in $(seq 1 600); do
+    grep -q '^[0-9]' "$work/host.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  hwnd=$(tr -dc '0-9' <"$work/host.out")
+}
 
 # Pixels that differ between two pictures of one size.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'; }
@@ -197,16 +216,7 @@ for form in "/p" "/p:"; do
   fi
   "$wine" reg export 'HKCU\Software\Vantlume' "$(winepath_of "$work/before.reg")" /y >/dev/null 2>&1
   elements_before=$(stored elements)
-  # The last host's handle must not be read for this one's.
-  rm -f "$work/close" "$work/quit" "$work/host.out"
-  "$wine" "$host" "$(winepath_of "$work/close")" "$(winepath_of "$work/quit")" >"$work/host.out" 2>/dev/null &
-  host_pid=$!
-  pids+=("$host_pid")
-  for _ in $(seq 1 600); do
-    grep -q '^[0-9]' "$work/host.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  hwnd=$(tr -dc '0-9' <"$work/host.out")
+  start_host
   if [ -z "$hwnd" ]; then
     fail "$form: the preview host gave no window: $(cat "$work/host.out")"
     touch "$work/quit"
@@ -234,7 +244,43 @@ for form in "/p" "/p:"; do
   wait "$host_pid" 2>/dev/null
 done
 
-echo "== /p without a window ends at once; pictures that cannot be loaded end start-up (${SECONDS}s)"
+echo "== pictures that cannot be loaded: a box says so over the desktop, then start-up ends (${SECONDS}s)"
+VANTLUME_PICTURES='Z:\no-such-folder' start_saver /s
+# The box, titled as the hidden saver window is, but not the screen's size.
+box=""
+for _ in $(seq 1 300); do
+  for id in $(xdotool search --onlyvisible --name '^Vantlume$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if [ "$WIDTH" -lt 1024 ]; then box=$id; else box=""; break; fi
+  done
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  sleep 1
+  shot "$work/no-pictures.png"
+  if [ -n "${VANTLUME_SHOTS:-}" ]; then mkdir -p "$VANTLUME_SHOTS" && cp "$work/no-pictures.png" "$VANTLUME_SHOTS/"; fi
+  kill -0 "$saver_pid" 2>/dev/null || fail "no pictures: the saver ended before the box was closed"
+  grep -qF 'vantlume: cannot start the saver after 3 attempts: cannot load the picture' "$work/saver.err" ||
+    fail "no pictures: no line on stderr"
+  # OK closes it, and the program ends. No window manager gives the box the
+  # keyboard here: the test does.
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return
+  if wait_exit 20; then
+    [ "$saver_status" -eq 1 ] || fail "no pictures: ended with status $saver_status, not 1"
+  else
+    fail "no pictures: still running after OK"
+  fi
+else
+  fail "no pictures: no box over the desktop: $(cat "$work/saver.err")"
+  kill "$saver_pid" 2>/dev/null
+  wait_exit 10
+fi
+
+echo "== /p without a window ends at once; a preview that cannot load its pictures says so on stderr only (${SECONDS}s)"
+start_host
+[ -n "$hwnd" ] || fail "no preview host for the preview without pictures"
 # Arguments, the picture folder, the status and a line of stderr expected.
 while IFS='|' read -r args pictures status line; do
   if [ -n "$pictures" ]; then
@@ -252,8 +298,9 @@ while IFS='|' read -r args pictures status line; do
 done <<TABLE
 /p||0|
 /p 0||0|
-/s|Z:\\no-such-folder|1|vantlume: cannot start the saver after 3 attempts: cannot load the picture
+/p $hwnd|Z:\\no-such-folder|1|vantlume: cannot start the saver after 3 attempts: cannot load the picture
 TABLE
+touch "$work/quit"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
