@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   vantlume::SettingsPort& stored = store ? static_cast<vantlume::SettingsPort&>(*store) : noStore;
   qInstallMessageHandler(RunningMessages);
   std::optional<vantlume::SettingsOverlay> overlay;
-  if (host || (!configuring && !given.Settings.empty())) overlay.emplace(stored, given.Settings);
+  if (host || (!configuring && given.SettingsGiven)) overlay.emplace(stored, given.Settings);
   vantlume::Sprites window(stored, vantlume::CommandHead(vantlume::CommandLine(arguments).toStdString()), host);
   if (overlay) window.ReadSettingsFrom(*overlay);
   if (!configuring && given.ShowFrameRate) window.ShowFrameRate();

@@ -239,6 +239,7 @@ CommandOptions ReadCommandOptions(std::span<const std::string> arguments,
       continue;
     }
     const std::string dashed = "-" + std::string(option->Name);
+    if (!option->Key.empty()) result.SettingsGiven = true;
     if (option->Kind == OptionKind::Flag) {
       if (option->Key.empty()) {
         result.ShowFrameRate = !negated;

@@ -61,6 +61,9 @@ struct CommandOptions {
   // The stored text of each key set on the command line, the last one given
   // winning.
   std::vector<std::pair<std::string, std::string>> Settings;
+  // A setting's option was given, taken or not: a run asked to differ from
+  // the stored settings, which it then leaves as they are.
+  bool SettingsGiven = false;
   bool ShowFrameRate = false;
   bool WantsHelp = false;     // -h, --help
   bool WantsVersion = false;  // --version

@@ -133,6 +133,7 @@ struct OptionsRun {
   const char* stored;
   QStringList options;
   bool cleanBackground;  // or sprites on it
+  const char* says;      // on stderr
 };
 
 void PrintTo(const OptionsRun& c, std::ostream* os) { *os << c.name; }
@@ -164,7 +165,7 @@ TEST_P(OptionsOverSettings, RunWithThemAndWriteNothing) {
   saver.sendTerminate();
   ASSERT_TRUE(saver.waitForExit(2s));
   EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
-  EXPECT_EQ(saver.stderrText().toStdString(), "");
+  EXPECT_EQ(saver.stderrText().toStdString(), c.says);
   EXPECT_EQ(FileBytes(saver.iniPath()).toStdString(), before.toStdString());
 }
 
@@ -174,12 +175,17 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, OptionsOverSettings,
     ::testing::Values(
         OptionsRun{"no_sprites_into_host", true, "adaptive=0\nelements=150\npreset=1\nkaleido=0\n",
-                   {"-count", "0", "-preset", "none", "-no-adaptive"}, true},
+                   {"-count", "0", "-preset", "none", "-no-adaptive"}, true, ""},
         OptionsRun{"no_sprites_full_screen", false, "adaptive=0\nelements=150\npreset=1\n",
-                   {"-count", "0", "-preset", "none"}, true},
+                   {"-count", "0", "-preset", "none"}, true, ""},
         // The adaptive count grows in memory and is not stored.
         OptionsRun{"adaptive_count_into_host", true, "adaptive=1\nelements=37\nkaleido=0\n",
-                   {"-gravity", "zero"}, false}),
+                   {"-gravity", "zero"}, false, ""},
+        // An option not taken still asked for this run alone: the stored
+        // count stands and the adaptive one is not written over it.
+        OptionsRun{"refused_option_full_screen", false, "adaptive=1\nelements=33\nkaleido=0\n",
+                   {"-count", "500"}, false,
+                   "vantlume: -count \"500\": expects a whole number from 0 to 200; using the stored value\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The pixels of the shot that differ from the background as the saver

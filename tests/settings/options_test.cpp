@@ -160,6 +160,7 @@ TEST(CommandOptions, AValueNotTakenIsSaidOnceAndTheStoredValueStands) {
     EXPECT_NE(line.find(c.accepts), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_TRUE(options.Settings.empty()) << name;
+    EXPECT_TRUE(options.SettingsGiven) << name << ": the run would write the stored settings";
     EXPECT_TRUE(options.Rest.empty()) << name;
     EXPECT_EQ(Fields(LoadedWith(stored, options)), before) << name;
   }
@@ -216,6 +217,7 @@ TEST(CommandOptions, HelpVersionAndFrameRateAreNoSettings) {
     EXPECT_EQ(options.WantsVersion, c.version) << c.args.front();
     EXPECT_EQ(options.ShowFrameRate, c.fps) << c.args.front();
     EXPECT_TRUE(options.Settings.empty()) << c.args.front();
+    EXPECT_FALSE(options.SettingsGiven) << c.args.front();
     EXPECT_TRUE(options.Complaints.empty()) << c.args.front();
   }
 }
