@@ -6,7 +6,6 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 namespace vantlume {
 
@@ -32,7 +31,6 @@ SettingsStore::SettingsStore() : QObject(QCoreApplication::instance()) {
   // write would be, and instead of it.
   if (settings_->status() != QSettings::NoError) {
     reportedFailure_ = true;
-    reopen_ = true;
     std::fprintf(stderr, "vantlume: cannot read the settings file %s; using the defaults\n",
                  qPrintable(settings_->fileName()));
   }
@@ -84,13 +82,14 @@ void SettingsStore::FlushPending() {
 
 bool SettingsStore::Flush() {
   flushTimer_.stop();
-  if (std::exchange(reopen_, false)) OpenFile();
+  // QSettings keeps its first error for good, even after a later write went
+  // through: after one, this flush starts from a new one.
+  if (settings_->status() != QSettings::NoError) OpenFile();
   settings_->sync();
   if (settings_->status() == QSettings::NoError) {
     unsaved_.clear();
     return true;
   }
-  reopen_ = true;
   if (!reportedFailure_) {
     // Once is enough: the saver goes on and tries again at the next change.
     reportedFailure_ = true;

@@ -50,9 +50,6 @@ class SettingsStore final : public QObject, public SettingsPort {
   QTimer flushTimer_;
   // What this process wrote since the file last took it.
   std::map<QString, QString> unsaved_;
-  // QSettings keeps its first error for good, even after a later write went
-  // through: after one, the next flush starts from a new one.
-  bool reopen_ = false;
   bool reportedFailure_ = false;
 };
 

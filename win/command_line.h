@@ -4,15 +4,11 @@
 // the preview window of that handle, /c or /c:HWND asks for the settings).
 // Std only, so its tests need no window.
 
-#include <string>
 #include <string_view>
 
 namespace vantlume {
 
 // The command line after the program's name and the blanks that follow it.
 std::wstring_view CommandTail(std::wstring_view commandLine);
-
-// UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf8(std::wstring_view text);
 
 }  // namespace vantlume

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "win/wide.h"
 
 #if !defined(VANTLUME_WEB_ADDRESS) || !defined(VANTLUME_SUPPORT_MAILBOX)
 #error "VANTLUME_WEB_ADDRESS and VANTLUME_SUPPORT_MAILBOX come from CMake"
@@ -21,14 +22,6 @@ std::string_view ResourceBytes(HMODULE module, int resource) {
   if (data == nullptr) return {};
   return {static_cast<const char*>(data), SizeofResource(module, found)};
 }
-
-std::wstring Widen(const char* text) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring wide(n > 0 ? std::size_t(n) : 1, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
-  wide.resize(wide.size() - 1);
-  return wide;
-}
 }  // namespace
 
 LinkOpener ShellOpener() {
@@ -37,10 +30,10 @@ LinkOpener ShellOpener() {
   };
 }
 
-std::wstring WebPageAddress() { return Widen(VANTLUME_WEB_ADDRESS); }
+std::wstring WebPageAddress() { return Wide(VANTLUME_WEB_ADDRESS); }
 
 std::wstring SupportMailAddress() {
-  return L"mailto:" + Widen(VANTLUME_SUPPORT_MAILBOX) + L"?subject=Screensaver";
+  return L"mailto:" + Wide(VANTLUME_SUPPORT_MAILBOX) + L"?subject=Screensaver";
 }
 
 std::wstring InstructionsFolder() {

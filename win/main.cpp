@@ -11,6 +11,7 @@
 #include "win/config_dialog.h"
 #include "win/registry_store.h"
 #include "win/saver_window.h"
+#include "win/wide.h"
 
 namespace {
 

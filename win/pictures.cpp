@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "win/wide.h"
+
 namespace vantlume {
 
 namespace {
@@ -43,12 +45,6 @@ std::wstring PictureFolder() {
   folder.resize(GetEnvironmentVariableW(L"VANTLUME_PICTURES", folder.data(), n));
   return folder;
 }
-
-std::string Narrow(const std::wstring& text) {
-  std::string narrow;
-  for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
-  return narrow;
-}
 }  // namespace
 
 Picture LoadPicture(int resource, const wchar_t* fileName) {
@@ -62,19 +58,19 @@ Picture LoadPicture(int resource, const wchar_t* fileName) {
     const std::wstring path = folder + L"\\" + fileName;
     Check(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                              WICDecodeMetadataCacheOnDemand, decoder.put()),
-          ("cannot load the picture " + Narrow(path)).c_str());
+          ("cannot load the picture " + Utf8(path)).c_str());
   } else {
     HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(resource), MAKEINTRESOURCEW(10));  // RT_RCDATA
     HGLOBAL loaded = found != nullptr ? LoadResource(nullptr, found) : nullptr;
     void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-    if (bytes == nullptr) throw std::runtime_error("the program carries no picture " + Narrow(fileName));
+    if (bytes == nullptr) throw std::runtime_error("the program carries no picture " + Utf8(fileName));
     Com<IWICStream> stream;
     Check(factory->CreateStream(stream.put()), "cannot read a built-in picture");
     Check(stream->InitializeFromMemory(static_cast<BYTE*>(bytes), SizeofResource(nullptr, found)),
           "cannot read a built-in picture");
     Check(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                            decoder.put()),
-          ("cannot decode the built-in picture " + Narrow(fileName)).c_str());
+          ("cannot decode the built-in picture " + Utf8(fileName)).c_str());
   }
   Com<IWICBitmapFrameDecode> frame;
   Check(decoder->GetFrame(0, frame.put()), "cannot decode a picture");

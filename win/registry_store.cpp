@@ -9,18 +9,6 @@
 
 namespace vantlume {
 
-namespace {
-std::string Narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n,
-                      nullptr, nullptr);
-  return narrow;
-}
-}  // namespace
-
 RegistryStore::RegistryStore(std::wstring keyPath) : keyPath_(std::move(keyPath)) {}
 
 RegistryStore::~RegistryStore() { Flush(); }
@@ -33,7 +21,7 @@ bool RegistryStore::ReadStored(std::string_view key, std::string& text) {
     if (opened != ERROR_FILE_NOT_FOUND && !reportedRead_) {
       reportedRead_ = true;
       std::fprintf(stderr, "vantlume: cannot read the settings in the registry (HKCU\\%s); using the defaults\n",
-                   Narrow(keyPath_).c_str());
+                   Utf8(keyPath_).c_str());
     }
     return false;
   }
@@ -67,7 +55,7 @@ bool RegistryStore::ReadStored(std::string_view key, std::string& text) {
   // The stored text need not end in a null; a null inside ends it.
   std::wstring_view value(buffer.data(), bytes / sizeof(wchar_t));
   value = value.substr(0, value.find(L'\0'));
-  text = Narrow(value);
+  text = Utf8(value);
   return true;
 }
 
@@ -120,7 +108,7 @@ bool RegistryStore::Flush() {
     reportedWrite_ = true;
     std::fprintf(stderr,
                  "vantlume: cannot write the settings to the registry (HKCU\\%s); changes are kept only while running\n",
-                 Narrow(keyPath_).c_str());
+                 Utf8(keyPath_).c_str());
   }
   return status == ERROR_SUCCESS;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "win/command_line.h"
+#include "win/wide.h"
 
 namespace vantlume {
 namespace {

@@ -38,10 +38,10 @@ TEST_F(DialogTest, EveryControlSitsInItsPlaceWithItsCaptionAndTooltip) {
     for (const ControlName& picture : kPictureNames) {
       if (picture.Id == place.Id) caption = picture.Name;
     }
-    EXPECT_EQ(Narrow(TextOf(Item(place.Id))), caption);
-    EXPECT_EQ(Narrow(TooltipOf(place.Id)), place.Tooltip);
+    EXPECT_EQ(Utf8(TextOf(Item(place.Id))), caption);
+    EXPECT_EQ(Utf8(TooltipOf(place.Id)), place.Tooltip);
     if (place.Kind != ControlKind::Strip) {  // inside the viewport, never disabled
-      EXPECT_EQ(Narrow(TooltipOf(place.Id, true)), place.Tooltip);
+      EXPECT_EQ(Utf8(TooltipOf(place.Id, true)), place.Tooltip);
     }
     EXPECT_TRUE(IsWindowVisible(Item(place.Id)));
   }
@@ -50,7 +50,7 @@ TEST_F(DialogTest, EveryControlSitsInItsPlaceWithItsCaptionAndTooltip) {
 TEST_F(DialogTest, WindowIsAFixedCentredConfigurationDialogWithoutCloseBox) {
   ASSERT_NO_FATAL_FAILURE(Open());
   HWND w = dialog->Window();
-  EXPECT_EQ(Narrow(TextOf(w)), "Configuration");
+  EXPECT_EQ(Utf8(TextOf(w)), "Configuration");
   RECT client;
   GetClientRect(w, &client);
   EXPECT_EQ(std::make_pair(client.right, client.bottom), std::make_pair(4935L / 15, 5355L / 15));
@@ -75,7 +75,7 @@ TEST_F(DialogTest, WindowIsAFixedCentredConfigurationDialogWithoutCloseBox) {
   for (int i = 0; i < SendMessageW(list, CB_GETCOUNT, 0, 0); ++i) {
     wchar_t text[64] = {};
     SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-    entries += (i > 0 ? "|" : "") + Narrow(text);
+    entries += (i > 0 ? "|" : "") + Utf8(text);
   }
   EXPECT_EQ(entries, "(none)|Fireworks|Follow the leader|Zone Out|Waterfall");
 
@@ -113,7 +113,7 @@ TEST_F(DialogTest, OpensWithTheStoredSettingsInItsControls) {
   EXPECT_EQ(Position(Control::speed), 25);
   EXPECT_TRUE(Checked(Control::adapt));
   EXPECT_FALSE(Checked(Control::kaleido));
-  EXPECT_EQ(Narrow(TextOf(Item(Control::preset))), "Zone Out");
+  EXPECT_EQ(Utf8(TextOf(Item(Control::preset))), "Zone Out");
   EXPECT_TRUE(store.written.empty());
 }
 
@@ -235,7 +235,7 @@ TEST_P(Keys, DoWhatTheFocusedControlOrTheDefaultButtonDoes) {
   EXPECT_EQ(dialog->Result(), c.outcome);
   EXPECT_EQ(store.written.size(), c.outcome == ConfigDialog::Outcome::Saved ? 9u : 0u);
   EXPECT_EQ(clock->IsRunning(), c.scrolls);
-  const std::string opening = opened.empty() ? "" : Narrow(opened[0]).substr(0, std::strlen(c.opened));
+  const std::string opening = opened.empty() ? "" : Utf8(opened[0]).substr(0, std::strlen(c.opened));
   EXPECT_EQ(opening, c.opened);
 }
 
@@ -268,7 +268,7 @@ TEST_F(DialogTest, SaveThatCannotBeWrittenKeepsTheDialogOpenAndSaysWhereAndWhatT
   EXPECT_TRUE(Checked(Control::edge_bounce));
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].owner, dialog->Window());
-  const std::string text = Narrow(told[0].text);
+  const std::string text = Utf8(told[0].text);
   EXPECT_NE(text.find("HKEY_CURRENT_USER\\Software\\Vantlume-tests"), std::string::npos) << text;
   EXPECT_NE(text.find("press Save again"), std::string::npos) << text;
 

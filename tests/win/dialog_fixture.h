@@ -11,6 +11,7 @@
 
 #include "manual_clock.h"
 #include "win/config_dialog.h"
+#include "win/wide.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -48,12 +49,6 @@ inline std::wstring TextOf(HWND window) {
   wchar_t text[512] = {};
   GetWindowTextW(window, text, 512);
   return text;
-}
-
-inline std::string Narrow(const std::wstring& text) {
-  std::string narrow;
-  for (wchar_t c : text) narrow += c < 128 ? char(c) : '?';
-  return narrow;
 }
 
 class DialogTest : public ::testing::Test {

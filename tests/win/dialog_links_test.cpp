@@ -19,7 +19,7 @@ std::string DialogState(ConfigDialog& d) {
   for (HWND w = GetWindow(d.Window(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
     state += "|" + std::to_string(GetDlgCtrlID(w)) + ":" + std::to_string(IsWindowEnabled(w)) +
              std::to_string(SendMessageW(w, BM_GETCHECK, 0, 0)) +
-             std::to_string(SendMessageW(w, TBM_GETPOS, 0, 0)) + Narrow(TextOf(w));
+             std::to_string(SendMessageW(w, TBM_GETPOS, 0, 0)) + Utf8(TextOf(w));
   }
   return state;
 }
