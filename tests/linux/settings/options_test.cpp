@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/scene_fixture.h"
+#include "../../engine/scene_fixture.h"
 #include "settings/options.h"
 #include "settings/overlay.h"
 #include "settings/readers.h"
