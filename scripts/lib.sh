@@ -2,7 +2,11 @@
 # Sourced, not executed.
 
 VANTLUME_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-VANTLUME_BUILD="$VANTLUME_ROOT/build"
+# A checkout shared by two systems (scripts/debian13 runs this one's scripts in
+# a Debian 13 system beside the machine's own) keeps each system's builds
+# apart: there every build folder, and dist/, carry the suffix "-debian13".
+VANTLUME_BUILD_SUFFIX=${VANTLUME_BUILD_SUFFIX:-}
+VANTLUME_BUILD="$VANTLUME_ROOT/build$VANTLUME_BUILD_SUFFIX"
 
 # What it takes to build, the xcb platform plugin (shipped in libqt6gui6)
 # so the saver can open a window on X, and the wayland platform plugin
@@ -41,7 +45,7 @@ VANTLUME_MATE_TEST_PACKAGES=(mate-screensaver xserver-xorg-core xserver-xorg-vid
 
 # The sanitizer build: clang, and its runtimes for the sanitizers and
 # libFuzzer, which Debian ships apart from the compiler.
-VANTLUME_SANITIZE_BUILD="$VANTLUME_ROOT/build-sanitize"
+VANTLUME_SANITIZE_BUILD="$VANTLUME_ROOT/build-sanitize$VANTLUME_BUILD_SUFFIX"
 VANTLUME_SANITIZE_PACKAGES=(clang libclang-rt-14-dev)
 
 # The Windows build: the mingw-w64 cross compiler (posix threads, for
@@ -50,7 +54,7 @@ VANTLUME_SANITIZE_PACKAGES=(clang libclang-rt-14-dev)
 # googletest, above) built with that compiler. wixl (msitools' Windows
 # Installer builder, packaged on its own) makes the .msi that administrators
 # deploy.
-VANTLUME_WINDOWS_BUILD="$VANTLUME_ROOT/build-windows"
+VANTLUME_WINDOWS_BUILD="$VANTLUME_ROOT/build-windows$VANTLUME_BUILD_SUFFIX"
 VANTLUME_WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix python3 wixl)
 VANTLUME_WINDOWS_PACKAGES=("${VANTLUME_WINDOWS_BUILD_PACKAGES[@]}" wine64 wine)
 
@@ -116,4 +120,15 @@ build_windows() {
     -DCMAKE_TOOLCHAIN_FILE="$VANTLUME_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVANTLUME_TESTS=ON
   cmake --build "$VANTLUME_WINDOWS_BUILD" "$@"
+}
+
+# The Debian mirror this machine's apt uses (one-line or deb822 sources),
+# for systems made with debootstrap: it is the archive the machine reaches.
+debian_mirror() {
+  local mirror
+  mirror=$(grep -hoE '^[^#]*https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    2>/dev/null | grep -oE 'https?://[^ ]+' | head -1 || true)
+  [ -n "$mirror" ] || mirror=$(grep -hE '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    grep -oE 'https?://[^ ]+/debian/?$' | head -1 || true)
+  echo "${mirror:-http://deb.debian.org/debian}"
 }
