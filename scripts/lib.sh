@@ -44,9 +44,10 @@ VANTLUME_DESKTOP_TEST_PACKAGES=(mutter kwin-wayland dbus-daemon x11-xserver-util
 VANTLUME_MATE_TEST_PACKAGES=(mate-screensaver xserver-xorg-core xserver-xorg-video-dummy)
 
 # The sanitizer build: clang, and its runtimes for the sanitizers and
-# libFuzzer, which Debian ships apart from the compiler.
+# libFuzzer, which Debian ships apart from the compiler (libclang-rt-dev is
+# those of the release's own clang: 14 on Debian 12, 19 on Debian 13).
 VANTLUME_SANITIZE_BUILD="$VANTLUME_ROOT/build-sanitize$VANTLUME_BUILD_SUFFIX"
-VANTLUME_SANITIZE_PACKAGES=(clang libclang-rt-14-dev)
+VANTLUME_SANITIZE_PACKAGES=(clang libclang-rt-dev)
 
 # The Windows build: the mingw-w64 cross compiler (posix threads, for
 # std::thread and std::mutex), Wine to run what it makes, Python for the
@@ -58,6 +59,35 @@ VANTLUME_WINDOWS_BUILD="$VANTLUME_ROOT/build-windows$VANTLUME_BUILD_SUFFIX"
 VANTLUME_WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix python3 wixl)
 VANTLUME_WINDOWS_PACKAGES=("${VANTLUME_WINDOWS_BUILD_PACKAGES[@]}" wine64 wine)
 
+# Everything scripts/test needs. The end-to-end tests drive a real X server
+# and a headless Wayland compositor; the install test packs a .deb
+# (dpkg-shlibdeps), renders the manual page and validates the screen savers'
+# entry (desktop-file-validate); the package's test runs lintian over it,
+# installs it into a clean Debian made by debootstrap and reads its
+# XScreenSaver description with libxml2's xmllint; the dialog's test reads
+# its tree as screen readers do, through AT-SPI on a bus of its own;
+# XScreenSaver and MATE's screen saver run the saver as a module, previewed
+# by their settings programs.
+VANTLUME_TEST_PACKAGES=("${VANTLUME_BUILD_PACKAGES[@]}"
+  "${VANTLUME_WAYLAND_TEST_PACKAGES[@]}" "${VANTLUME_DESKTOP_TEST_PACKAGES[@]}"
+  "${VANTLUME_MATE_TEST_PACKAGES[@]}"
+  xvfb xdotool imagemagick x11-utils xauth dpkg-dev man-db groff-base xscreensaver
+  lintian debootstrap libxml2-utils desktop-file-utils
+  python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common
+  "${VANTLUME_WINDOWS_PACKAGES[@]}")
+# What some releases do not package: installed where the release offers it,
+# and its tests say SKIPPED where it does not. xautolock starts the saver
+# when the display is idle; Debian 13 dropped it.
+VANTLUME_OFFERED_TEST_PACKAGES=(xautolock)
+
+# A run of scripts/test may leave out suites that another run has (CI tests
+# two releases, and .ci/run says which runs where): VANTLUME_LEAVE_OUT names
+# them, separated by blanks.
+#   sanitize  the sanitizer build and its tests, the settings fuzzer among them
+#   soak      the 20,000-frame soak of every mode (ctest's LongSoak.*)
+VANTLUME_LEAVE_OUT=${VANTLUME_LEAVE_OUT:-}
+leaves_out() { [[ " $VANTLUME_LEAVE_OUT " == *" $1 "* ]]; }
+
 # Runs a command as root, through sudo when we are not root.
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -67,21 +97,68 @@ as_root() {
   fi
 }
 
-# Installs the packages given that dpkg does not report as installed.
-# apt-get update runs once, and only when something has to be installed.
-ensure_packages() {
-  local missing=() p
+# The packages given that dpkg does not report as installed, one a line.
+missing_packages() {
+  local p
   for p in "$@"; do
-    if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
-      missing+=("$p")
-    fi
+    dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed' || echo "$p"
   done
+}
+
+# apt-get update, once a run, and only when something has to be installed.
+# Another install may hold dpkg's lock (a second checkout's build): wait for it.
+VANTLUME_APT_UPDATED=0
+apt_update() {
+  [ "$VANTLUME_APT_UPDATED" = 1 ] && return 0
+  as_root apt-get -o DPkg::Lock::Timeout=900 update -q
+  VANTLUME_APT_UPDATED=1
+}
+
+# The version of the package apt would install: "(none)" when the release's
+# archive has none, nothing when apt knows no such name (as a fresh
+# system's apt knows none before its first update).
+apt_candidate() { apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }'; }
+
+# Whether this release's archive has a version of the package.
+release_offers() {
+  local candidate
+  candidate=$(apt_candidate "$1")
+  [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
+}
+
+# Installs the packages given that dpkg does not report as installed.
+ensure_packages() {
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
   [ "${#missing[@]}" -eq 0 ] && return 0
   echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  # Another install may hold dpkg's lock (a second checkout's build): wait for it.
-  as_root apt-get -o DPkg::Lock::Timeout=900 update -q
+  apt_update
   as_root apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# Installs those of the packages given that this release offers, and names
+# the others, whose tests are skipped.
+ensure_offered_packages() {
+  local missing offered=() p
+  mapfile -t missing < <(missing_packages "$@")
+  for p in "${missing[@]}"; do
+    [ -n "$(apt_candidate "$p")" ] || apt_update
+    if release_offers "$p"; then
+      offered+=("$p")
+    else
+      echo "Not packaged for this release: $p (the tests that use it are skipped)" >&2
+    fi
+  done
+  ensure_packages "${offered[@]}"
+}
+
+# Installs what scripts/test needs, but for the suites it leaves out.
+ensure_test_packages() {
+  local sanitize=("${VANTLUME_SANITIZE_PACKAGES[@]}")
+  leaves_out sanitize && sanitize=()
+  ensure_packages "${VANTLUME_TEST_PACKAGES[@]}" "${sanitize[@]}"
+  ensure_offered_packages "${VANTLUME_OFFERED_TEST_PACKAGES[@]}"
 }
 
 # Configures the build folder given with the arguments that follow. A new

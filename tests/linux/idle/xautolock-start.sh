@@ -7,6 +7,18 @@
 # Usage: with-xvfb.sh xautolock-start.sh SAVER
 set -u
 
+# Debian 13 no longer packages xautolock: there the test cannot run, and
+# says so (77: skipped). Where the release has it, it must be installed.
+if ! command -v xautolock >/dev/null; then
+  . "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib.sh"
+  if release_offers xautolock; then
+    echo "FAIL: xautolock is not installed, though this release packages it (apt-get install xautolock)" >&2
+    exit 1
+  fi
+  echo "SKIP: xautolock is not packaged for this release"
+  exit 77
+fi
+
 saver=$1
 work="$(mktemp -d)"
 xautolock_pid=""
