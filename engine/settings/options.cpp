@@ -75,6 +75,8 @@ std::string HalvesText(double value) {
   return std::to_string(whole) + (std::fmod(twice, 2) != 0 ? ".5" : "");
 }
 
+}  // namespace
+
 std::string RangeText(const OptionSpec& option) {
   switch (option.Kind) {
     case OptionKind::Choice: {
@@ -94,6 +96,8 @@ std::string RangeText(const OptionSpec& option) {
   }
   return {};
 }
+
+namespace {
 
 // The stored text for a value given on the command line; empty when the
 // value is not one the option takes.
@@ -152,28 +156,12 @@ void SetSetting(CommandOptions& result, std::string_view key, std::string text) 
   result.Settings.emplace_back(std::string(key), std::move(text));
 }
 
-std::string Capitalised(std::string_view text) {
-  std::string s(text);
-  if (!s.empty() && s.front() >= 'a' && s.front() <= 'z') s.front() = static_cast<char>(s.front() - 'a' + 'A');
-  return s;
-}
-
 // An option as typed: its dash ("-" or "-no-") and then its name, appended;
 // put in front of a made string instead, the dash is an insert at its start.
 std::string Typed(std::string_view dash, std::string_view name) {
   std::string text(dash);
   text += name;
   return text;
-}
-
-// Roff takes a plain "-" for a hyphen; options want the minus sign.
-std::string RoffDashes(std::string_view text) {
-  std::string s;
-  for (char c : text) {
-    if (c == '-') s += '\\';
-    s += c;
-  }
-  return s;
 }
 
 }  // namespace
@@ -303,30 +291,6 @@ std::string OptionsUsage() {
       row.assign(kColumn, ' ');
     }
     text += row + line + "\n";
-  }
-  return text;
-}
-
-std::string OptionsManual() {
-  std::string text;
-  for (const OptionSpec& option : kOptions) {
-    const std::string name = RoffDashes(Typed("-", option.Name));
-    text += ".TP\n";
-    switch (option.Kind) {
-      case OptionKind::Choice:
-        text += ".BI " + name + " \" word\"\n";
-        break;
-      case OptionKind::Whole:
-      case OptionKind::Halves:
-        text += ".BI " + name + " \" n\"\n";
-        break;
-      case OptionKind::Flag:
-        text += ".BR " + name + " \", \" " + RoffDashes(Typed("-no-", option.Name)) + "\n";
-        break;
-    }
-    text += Capitalised(option.Help);
-    if (option.Kind != OptionKind::Flag) text += ": " + RangeText(option);
-    text += ". Default " + DefaultWord(option) + ".\n";
   }
   return text;
 }

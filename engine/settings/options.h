@@ -46,6 +46,10 @@ std::span<const OptionSpec> Options();
 // The option of that name (without the dash), or null.
 const OptionSpec* FindOption(std::string_view name);
 
+// The range an option takes, as the usage text and the manual give it:
+// "0 to 200", "norm, blackhole, flock, strange or zero"; empty for a flag.
+std::string RangeText(const OptionSpec& option);
+
 // The values an option takes, as one phrase: "a whole number from 0 to 200".
 std::string AcceptedValues(const OptionSpec& option);
 
@@ -87,7 +91,8 @@ CommandOptions ReadCommandOptions(std::span<const std::string> arguments,
 std::string OptionsUsage();
 
 // The table's options as the manual page lists them (roff, one .TP entry
-// each, no section heading).
+// each, no section heading). In a file of its own, which only the check of
+// the manual page links: the program has no use for the text.
 std::string OptionsManual();
 
 }  // namespace vantlume
