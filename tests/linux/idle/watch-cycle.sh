@@ -48,7 +48,14 @@ case $desktop in
     release() { stop_client suspend; }
     ;;
   sway)
-    interface=org_kde_kwin_idle
+    # sway 1.7 offers org_kde_kwin_idle, sway 1.10 ext-idle-notify-v1 only;
+    # where both are offered the watcher takes the latter. What the
+    # compositor offers, from the globals a client is told of.
+    if WAYLAND_DEBUG=client grim "$work/globals.png" 2>&1 >/dev/null | grep -q '"ext_idle_notifier_v1"'; then
+      interface=ext-idle-notify-v1
+    else
+      interface=org_kde_kwin_idle
+    fi
     start_client pointer "$VANTLUME_POINTER_CLIENT"
     ask pointer "" ready
     move_pointer() { ask pointer "$x 100 1280 800" moved; }

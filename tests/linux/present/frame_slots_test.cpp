@@ -92,7 +92,9 @@ TEST_P(Slots, EachFrameIsDrawnWholeIntoABufferTheCompositorDoesNotHold) {
     buffers.Changed(areas, QPoint(0, 0));
     ASSERT_EQ(Content(buffers, slot), frame) << "frame " << n << ", buffer " << slot;
     for (int i = 0; i < static_cast<int>(held.size()); ++i) {
-      if (!held[i].empty()) ASSERT_EQ(Content(buffers, i), held[i]) << "frame " << n << " wrote " << i;
+      if (!held[i].empty()) {
+        ASSERT_EQ(Content(buffers, i), held[i]) << "frame " << n << " wrote " << i;
+      }
     }
     buffers.Hold(slot);
     shown.push_back(slot);
