@@ -29,12 +29,20 @@ echo "== scripts/package in a fresh clone of $(git -C "$source_dir" rev-parse --
 git clone -q "$source_dir" "$work/clone"
 (cd "$work/clone" && DEBFULLNAME="Vantlume package test" DEBEMAIL=package-test@vantlume.test \
   ./scripts/package) >"$work/package.log" 2>&1 || { tail -30 "$work/package.log"; fail "scripts/package"; }
-debs=("$work"/clone/dist/vantlume_*_amd64.deb)
-zips=("$work"/clone/dist/vantlume-*-windows.zip)
-[ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || fail "no .deb in dist/"
-[ "${#zips[@]}" = 1 ] && [ -f "${zips[0]}" ] || fail "no Windows .zip in dist/"
+# A system beside the machine's own (scripts/debian13) writes dist-debian13/.
+dist=$work/clone/dist$VANTLUME_BUILD_SUFFIX
+debs=("$dist"/vantlume_*_amd64.deb)
+zips=("$dist"/vantlume-*-windows.zip)
+[ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || fail "no .deb in ${dist##*/}/"
+[ "${#zips[@]}" = 1 ] && [ -f "${zips[0]}" ] || fail "no Windows .zip in ${dist##*/}/"
 deb=${debs[0]}
-version=$(dpkg-deb -f "$deb" Version)
+# The package's version names the release it was built for (0.1+deb13);
+# the program's and the .zip's are the plain one.
+package_version=$(dpkg-deb -f "$deb" Version)
+. /etc/os-release
+[ "$package_version" = "${package_version%%+*}+deb$VERSION_ID" ] ||
+  fail "the package's version $package_version does not name Debian $VERSION_ID"
+version=${package_version%%+*}
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "Vantlume package test <package-test@vantlume.test>" ] ||
   fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
 
@@ -55,7 +63,6 @@ lintian --pedantic --display-info --display-experimental --show-overrides "$deb"
 [ ! -s "$work/lintian.out" ] || fail "lintian: $(cat "$work/lintian.out")"
 
 # A clean system of the same release, from the mirror this machine uses.
-. /etc/os-release
 mirror=$(debian_mirror)
 echo "== debootstrap $VERSION_CODENAME from $mirror"
 debootstrap --variant=minbase "$VERSION_CODENAME" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
@@ -128,7 +135,7 @@ words=$(in_root bash -c '. /usr/share/bash-completion/bash_completion; _completi
   COMP_WORDS=(vantlume -gravity ""); COMP_CWORD=2; _vantlume; echo "${COMPREPLY[*]}"')
 [ "$words" = "norm blackhole flock strange zero" ] || fail "bash completion of -gravity: '$words'"
 in_root zcat /usr/share/man/man6/vantlume.6.gz | grep -q '^\.TH VANTLUME 6' || fail "manual page"
-in_root zcat /usr/share/doc/vantlume/changelog.gz | head -1 | grep -q "^vantlume ($version)" || fail "changelog"
+in_root zcat /usr/share/doc/vantlume/changelog.gz | head -1 | grep -q "^vantlume ($package_version)" || fail "changelog"
 
 # apt-get purge: not a file of it left; autoremove takes back what it pulled in.
 echo "== apt-get purge vantlume"
