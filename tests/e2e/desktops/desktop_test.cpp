@@ -191,12 +191,14 @@ void ExpectRestingSprite(const Camera& camera, const std::string& name) {
 
 // Frames a second the saver handed its compositor over the last `span` of
 // a run: the commits of its busiest surface, as libwayland's debug log
-// (WAYLAND_DEBUG) stamps them in milliseconds; it names an object
-// wl_surface@26 up to libwayland 1.22, wl_surface#26 since 1.23.
+// (WAYLAND_DEBUG) stamps them in milliseconds. Up to libwayland 1.22 a line
+// reads "[ 1234.567]  -> wl_surface@26.commit()"; since 1.23 it names the
+// event queue and the object with "#": "[ 1234.567] {Default Queue}  ->
+// wl_surface#26.commit()".
 double CommitsPerSecond(const QString& log, double span) {
   QFile file(log);
   if (!file.open(QIODevice::ReadOnly)) return -1;
-  static const QRegularExpression commit(R"(^\[\s*([0-9.]+)\]\s+->\s+wl_surface[@#](\d+)\.commit\(\))");
+  static const QRegularExpression commit(R"(^\[\s*([0-9.]+)\]\s+(?:\{[^}]*\}\s+)?->\s+wl_surface[@#](\d+)\.commit\(\))");
   std::map<QString, std::vector<double>> stamps;
   while (!file.atEnd()) {
     const QRegularExpressionMatch m = commit.match(QString::fromUtf8(file.readLine()));
