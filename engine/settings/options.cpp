@@ -278,7 +278,11 @@ std::string OptionsUsage() {
     if (option.Kind == OptionKind::Whole || option.Kind == OptionKind::Halves) name += " N";
     std::string line = std::string(option.Help);
     if (option.Kind != OptionKind::Flag) line += ": " + RangeText(option);
-    line += " (default " + DefaultWord(option) + ")";
+    // The word "default" starts a text of its own: g++ 14 copies a short
+    // text as 8-byte immediates of the machine code, and " (defaul" cut so
+    // reads as a misspelling to lintian.
+    line += ' ';
+    line += "(default " + DefaultWord(option) + ")";
     // Two columns, the second wrapped at a blank to stay within 79.
     constexpr std::size_t kColumn = 24, kWidth = 79;
     std::string row = "  " + name;
