@@ -75,8 +75,8 @@ VANTLUME_TEST_PACKAGES=("${VANTLUME_BUILD_PACKAGES[@]}"
   lintian debootstrap libxml2-utils desktop-file-utils
   python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common
   "${VANTLUME_WINDOWS_PACKAGES[@]}")
-# What some releases do not package: installed where the release offers it,
-# and its tests say SKIPPED where it does not. xautolock starts the saver
+# What some releases do not package: installed where the release offers it;
+# where it does not, its tests are skipped and say why. xautolock starts the saver
 # when the display is idle; Debian 13 dropped it.
 VANTLUME_OFFERED_TEST_PACKAGES=(xautolock)
 
