@@ -326,7 +326,9 @@ void SaverRun::ApplyFrameClock() {
 }
 
 void SaverRun::OnSessionLocked() {
-  if (hosted_ || ended_) return;
+  // Before start-up the dialog of "/C" is open with choices not saved yet:
+  // a lock leaves it open, and the saver its Save starts ends on a later one.
+  if (hosted_ || ended_ || !clockWanted_) return;
   port_.SetPointer(Pointer::SystemDefault);
   End(0);
 }

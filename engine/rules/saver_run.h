@@ -169,9 +169,10 @@ class SaverRun final {
   void OnDisplayReady(ScreenPort& screen) { SetUnseen(screen, Unseen::DisplayWaiting, false); }
   // True while the scenes are drawn: started, not ended, and one seen.
   bool Drawing() const { return clockRunning_; }
-  // The session was locked: a full-screen saver ends as if the pointer had
-  // moved, so the person who unlocks finds their desktop; a host ends its
-  // own saver.
+  // The session was locked: a running full-screen saver ends as if the
+  // pointer had moved, so the person who unlocks finds their desktop; a
+  // host ends its own saver. Before start-up (the dialog still open) it
+  // changes nothing.
   void OnSessionLocked();
   // The mouse rule, for a move to (x, y) in the first view's device pixels
   // (a move over another screen too, in the same coordinates).

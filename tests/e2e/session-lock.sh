@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The saver and the session's lock (run it through with-xvfb.sh): private
 # session and system buses with stand-ins for logind and the desktops' lock
-# screens (session_lock_standin.py). Each way a session says it has locked
+# screens (desktop_standins.py). Each way a session says it has locked
 # ends the full-screen saver as the pointer would, with its adaptive count
-# written out; a module in a host's window is left to its host.
+# written out; the dialog of "/c" stays, with its unsaved choice, and the
+# saver its Save starts ends on a lock as any other; a module in a host's
+# window is left to its host.
 # Usage: session-lock.sh VANTLUME HOST_WINDOW
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/find-window.sh"
 saver=$1
 host_window=$2
 dir=$(mktemp -d /tmp/vantlume-lock-XXXXXX)
@@ -46,7 +49,7 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/session-bus"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/system-bus"
 
 mkfifo "$dir/say"
-/usr/bin/python3 "$here/session_lock_standin.py" <"$dir/say" >"$dir/standin.out" 2>&1 &
+/usr/bin/python3 "$here/desktop_standins.py" --lock-screens <"$dir/say" >"$dir/standin.out" 2>&1 &
 pids+=($!)
 exec 4>"$dir/say"
 wait_for grep -q ready "$dir/standin.out" || { echo "FAIL: the stand-ins did not start" >&2; cat "$dir/standin.out" >&2; exit 1; }
@@ -93,6 +96,64 @@ for word in hint lock gnome freedesktop; do
   [ -n "$elements" ] && [ "$elements" != 37 ] ||
     fail "$word: the adaptive count was not written out (elements=$elements)"
   [ -s "$dir/$word.err" ] && grep -v XDG_RUNTIME_DIR "$dir/$word.err" >&2
+done
+
+# The dialog of "/c" is no running saver: each lock leaves it open with a
+# choice made and not saved; Save then stores that choice, and the saver it
+# starts ends on the next lock. Places in pixels from the dialog's top-left
+# corner at 96 DPI: the middle of Gravity's "Flock" and of Save.
+flock=(28 62)
+save=(204 228)
+click_in() {
+  local at
+  # A move waited for (--sync) must move: first away from the spot.
+  xdotool mousemove 0 0
+  at=("$(($1 + $3))" "$(($2 + $4))")
+  xdotool mousemove --sync "${at[@]}" click 1
+}
+asked() { grep -c '^asked$' "$dir/standin.out"; }
+for word in hint lock gnome freedesktop; do
+  config="$dir/dialog-$word"
+  ini="$config/Vantlume/Vantlume.ini"
+  mkdir -p "$config/Vantlume"
+  printf '[Settings]\ngravity=norm\nadaptive=1\nelements=37\n' >"$ini"
+  before=$(asked)
+  XDG_CONFIG_HOME="$config" "$saver" /c 2>"$dir/dialog-$word.err" &
+  pid=$!
+  if ! id=$(find_window 30 --pid "$pid" --name '^Configuration$'); then
+    fail "dialog, $word: no dialog"
+    kill "$pid" 2>/dev/null
+    continue
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  click_in "$X" "$Y" "${flock[@]}"
+  # Its process has asked logind for the session it follows: the signals
+  # below reach it.
+  wait_for test "$(asked)" -gt "$before" || fail "dialog, $word: logind was not asked for the session"
+  for _ in $(seq 1 10); do
+    echo "$word" >&4
+    sleep 0.3
+  done
+  if gone "$pid"; then
+    wait "$pid"
+    fail "dialog, $word: the dialog ended (status $?) with the session's lock"
+    continue
+  fi
+  find_window 1 --pid "$pid" --name '^Configuration$' >/dev/null || fail "dialog, $word: the dialog is not shown"
+  grep -q '^gravity=norm$' "$ini" || fail "dialog, $word: the settings changed before Save: $(cat "$ini")"
+  click_in "$X" "$Y" "${save[@]}"
+  wait_for grep -q '^gravity=flock$' "$ini" ||
+    fail "dialog, $word: Save did not store the choice made before the lock: $(cat "$ini")"
+  base=$(ticks "$pid")
+  wait_for drawing "$pid" "$((base + 10))" || fail "dialog, $word: no saver after Save"
+  if ! say_until_gone "$word" "$pid"; then
+    fail "dialog, $word: the saver that Save started still runs after the session locked"
+    kill "$pid" 2>/dev/null
+  fi
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "dialog, $word: ended with status $status"
+  [ -s "$dir/dialog-$word.err" ] && grep -v XDG_RUNTIME_DIR "$dir/dialog-$word.err" >&2
 done
 
 # A module beside a full-screen saver: the lock ends the full-screen one

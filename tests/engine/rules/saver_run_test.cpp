@@ -387,6 +387,25 @@ TEST(SaverUnseen, ALockedSessionEndsTheFullScreenSaverAndLeavesAHostsToItsHost) 
   }
 }
 
+// Locks before start-up (the dialog of "/C" open) leave the run as it is:
+// the saver that Save starts runs as usual, and a lock then ends it.
+TEST(SaverUnseen, ALockBeforeStartUpChangesNothing) {
+  RunFixture f;
+  f.run->OnSessionLocked();
+  f.run->OnSessionLocked();
+  EXPECT_FALSE(f.run->HasEnded());
+  EXPECT_TRUE(f.port.calls.empty());
+  EXPECT_TRUE(f.port.endings.empty());
+  EXPECT_EQ(f.store.flushes, 0);
+  ASSERT_TRUE(f.run->StartUp());
+  EXPECT_TRUE(f.run->Drawing());
+  const std::size_t shown = f.port.shown.size();
+  f.run->OnFrameTick();
+  EXPECT_GT(f.port.shown.size(), shown);
+  f.run->OnSessionLocked();
+  EXPECT_EQ(f.port.endings, std::vector<int>{0});
+}
+
 TEST(SaverImageTick, DrawsTheImageAfresh) {
   RunFixture f(false, {0.1, 0.5, 0.99, 0.34});
   ASSERT_TRUE(f.run->StartUp());

@@ -71,7 +71,7 @@ dbus-daemon --session --nofork --address="unix:path=$work/system_bus" >/dev/null
 pids+=($!)
 for _ in $(seq 1 100); do [ -S "$work/system_bus" ] && break; sleep 0.1; done
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus"
-start_client logind /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/fake_logind.py" "$DBUS_SYSTEM_BUS_ADDRESS"
+start_client logind /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../../e2e/desktop_standins.py"
 ask logind "" ready
 
 [ "$(server_time)" = 600 ] || fail "Xvfb does not start with 600 s: $(server_time)"
