@@ -407,8 +407,17 @@ void SaverRun::AdaptCountForTick(float tickStart) {
   // Timed as a frame is: both times in single precision, whole milliseconds.
   const double millis = std::floor(1000.0 * static_cast<double>(clock_->TimeOfDay() - tickStart));
   if (!(millis < 20)) return;
-  const int count = std::min(Scene().ElementCount + 1, kMaxElements);
-  for (auto& screen : screens_) screen->scene.ElementCount = count;
+  // The count is the adaptive scenes' alone: a scene that started again
+  // after the settings changed may have the adaptive setting off, and keeps
+  // the count it read.
+  int count = 0;
+  for (const auto& screen : screens_) {
+    if (screen->started && screen->scene.AdaptiveOn == 1) count = std::max(count, screen->scene.ElementCount);
+  }
+  count = std::min(count + 1, kMaxElements);
+  for (auto& screen : screens_) {
+    if (screen->scene.AdaptiveOn == 1) screen->scene.ElementCount = count;
+  }
   settings_->WriteSetting("elements", std::to_string(count));
 }
 

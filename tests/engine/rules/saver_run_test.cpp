@@ -680,6 +680,44 @@ TEST(SaverScreens, ASceneThatCannotGoOnStartsAgainAlone) {
   }
 }
 
+// The settings changed while the saver ran, and one scene started again
+// with them: the adaptive count is that of the scenes whose own adaptive
+// setting is on, and a scene with it off keeps the count it read.
+TEST(SaverScreens, TheAdaptiveCountIsTheAdaptiveScenesAlone) {
+  struct Case {
+    const char* what;
+    const char* adaptiveBefore;
+    const char* adaptiveAfter;
+    bool restartFirst;  // the first scene starts again, or the left one
+    int first, left, right;  // the counts after four more ticks
+  };
+  const Case cases[] = {
+      // The others grow on from 7; the left one keeps the stored 50.
+      {"adaptive turned off, another scene again", "1", "0", false, 11, 50, 11},
+      {"adaptive turned off, the first scene again", "1", "0", true, 50, 11, 11},
+      // Only the left one counts, from 4; the others keep the stored 50.
+      {"adaptive turned on, another scene again", "0", "1", false, 50, 8, 50},
+      {"adaptive turned on, the first scene again", "0", "1", true, 8, 50, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreensFixture f({{"gravity", "zero"}, {"adaptive", c.adaptiveBefore}, {"elements", "50"}});
+    for (int i = 0; i < 3; ++i) f.run->OnFrameTick();
+    const int before = std::string(c.adaptiveBefore) == "1" ? 7 : 50;
+    ASSERT_EQ(f.s().ElementCount, before);
+    f.store.texts["adaptive"] = c.adaptiveAfter;
+    f.store.texts["elements"] = "50";
+    ScreenPort& again = c.restartFirst ? static_cast<ScreenPort&>(f.port) : f.left;
+    f.run->StartScreenAgain(again);
+    for (int i = 0; i < 4; ++i) f.run->OnFrameTick();
+    EXPECT_EQ(f.s().ElementCount, c.first);
+    EXPECT_EQ(f.on(f.left).ElementCount, c.left);
+    EXPECT_EQ(f.on(f.right).ElementCount, c.right);
+    // What is stored is the adaptive count.
+    EXPECT_EQ(f.store.texts["elements"], std::to_string(std::min({c.first, c.left, c.right})));
+  }
+}
+
 // Each screen's frames are, pixel for pixel, those of the plain composition
 // at that screen's size.
 TEST(SaverScreens, EveryScreensFramesMatchThePlainComposition) {
