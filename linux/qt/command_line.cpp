@@ -60,9 +60,21 @@ std::string Quoted(const QByteArray& text) {
 
 std::optional<HostRequest> HostRequestFrom(const QStringList& arguments,
                                            const QByteArray& xscreensaverWindow) {
-  const auto parseId = [](const QString& text) -> std::optional<quint32> {
+  // Decimal, or hex after 0x, as XScreenSaver and the README write them: a
+  // leading zero is one more decimal digit, not the sign of octal.
+  const auto parseId = [](const QString& given) -> std::optional<quint32> {
+    QString text = given.trimmed();
+    int base = 10;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+      text.remove(0, 2);
+      base = 16;
+    }
+    const auto digit = [base](QChar c) {
+      return (c >= u'0' && c <= u'9') || (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    };
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), digit)) return std::nullopt;
     bool ok = false;
-    const qulonglong id = text.trimmed().toULongLong(&ok, 0);  // base 0: 0x hex or decimal
+    const qulonglong id = text.toULongLong(&ok, base);
     if (!ok || id == 0 || id > 0xFFFFFFFFull) return std::nullopt;
     return static_cast<quint32>(id);
   };

@@ -437,6 +437,22 @@ TEST(HostRequest, NamesTheWindowOrSaysWhyNot) {
       {{"-window-id", "abc"}, "0x2A", 0, false,
        "-window-id \"abc\" is not an X window id; only X window ids (decimal or 0x hex) are taken"},
       {{"-window-id"}, "", 0, false, "-window-id needs an X window id"},
+      // A leading zero is a decimal digit: no octal.
+      {{"-window-id", "010"}, "", 10, false, ""},
+      {{}, "0020971520", 20971520, false, ""},
+      {{"-window-id", "0X1a2B"}, "", 0x1A2B, false, ""},
+      {{"-window-id", "0000000000004294967295"}, "", 0xFFFFFFFFu, false, ""},
+      {{"-window-id", "018"}, "", 18, false, ""},
+      {{"-window-id", "0x"}, "", 0, false,
+       "-window-id \"0x\" is not an X window id; only X window ids (decimal or 0x hex) are taken"},
+      {{"-window-id", "+42"}, "", 0, false,
+       "-window-id \"+42\" is not an X window id; only X window ids (decimal or 0x hex) are taken"},
+      {{"-window-id", "0x-2"}, "", 0, false,
+       "-window-id \"0x-2\" is not an X window id; only X window ids (decimal or 0x hex) are taken"},
+      {{"-window-id", "4294967296"}, "", 0, false,
+       "-window-id \"4294967296\" is not an X window id; only X window ids (decimal or 0x hex) are taken"},
+      {{"-window-id", "12ab"}, "", 0, false,
+       "-window-id \"12ab\" is not an X window id; only X window ids (decimal or 0x hex) are taken"},
   };
   for (const Case& c : cases) {
     const std::string name = c.arguments.join(' ').toStdString() + " / " + c.environment.toStdString();
