@@ -28,8 +28,4 @@ std::string ExecArgument(std::string_view argument);
 // from running it once the program is gone.
 std::string AutostartEntry(std::string_view program, std::chrono::seconds idleTime);
 
-// Writes `text` to `path` through a new file renamed over it, making the
-// folder when missing. False with the reason in `error`.
-bool WriteWholeFile(const std::string& path, std::string_view text, std::string& error);
-
 }  // namespace vantlume

@@ -20,6 +20,7 @@
 #include "idle/autostart.h"
 #include "idle/idle_log.h"
 #include "idle/idle_time.h"
+#include "idle/own_file.h"
 #include "idle/x_settings.h"
 
 extern char** environ;
@@ -224,7 +225,8 @@ int Autostart(std::chrono::seconds time) {
   }
   const std::string report = StartWatcherInBackground(command);
   if (report.empty() || report.front() != '+') {
-    std::fprintf(stderr, "vantlume: %s\n", report.empty() ? "the watcher did not start" : report.c_str() + 1);
+    std::fprintf(stderr, "vantlume: %s\n",
+                 report.empty() ? "the watcher did not start" : Printable(report.substr(1)).c_str());
     return 1;
   }
   const std::string entry = AutostartPathFromEnvironment();
@@ -235,7 +237,15 @@ int Autostart(std::chrono::seconds time) {
   const std::optional<pid_t> pid = LockHolder(lock);
   std::printf("vantlume: the saver starts after %s without input, watched through %s: from now (pid %d) "
               "and at every login (%s)\n",
-              IdleTimeText(time).c_str(), report.c_str() + 1, pid ? *pid : 0, entry.c_str());
+              IdleTimeText(time).c_str(), Printable(report.substr(1)).c_str(), pid ? *pid : 0,
+              Printable(entry).c_str());
+  // Started apart from this terminal, it has only its log to say things in.
+  const std::string folder = lock.substr(0, lock.rfind('/'));
+  std::map<std::string, std::string> status =
+      ReadStatus(WatcherStatusPath(folder, SessionKey(SessionNamesFromEnvironment())), error);
+  if (pid && status["pid"] == std::to_string(*pid) && !status["log"].empty()) {
+    std::printf("vantlume: it %s; vantlume --idle-status tells what it does\n", Printable(status["log"]).c_str());
+  }
   return 0;
 }
 
@@ -278,7 +288,11 @@ int IdleStatus() {
   }
   const std::string key = SessionKey(names);
   const std::optional<pid_t> pid = LockHolder(WatcherLockPath(folder, key));
-  std::map<std::string, std::string> status = ReadStatus(WatcherStatusPath(folder, key));
+  const std::string statusPath = WatcherStatusPath(folder, key);
+  std::map<std::string, std::string> status = ReadStatus(statusPath, error);
+  if (!error.empty()) std::fprintf(stderr, "vantlume: cannot read the watcher's status %s\n", Printable(error).c_str());
+  // What the file holds is printed as text, whoever wrote it.
+  for (auto& [name, value] : status) value = Printable(value);
   // A status file another watcher left: its time and state are not this one's.
   const bool current = pid && status["pid"] == std::to_string(*pid);
   if (pid) {
@@ -292,6 +306,7 @@ int IdleStatus() {
       std::printf("vantlume: it starts no saver now: %s\n", status["state"].c_str() + 7);
     }
     if (current && !status["notice"].empty()) std::printf("vantlume: it said: %s\n", status["notice"].c_str());
+    if (current && !status["log"].empty()) std::printf("vantlume: it %s\n", status["log"].c_str());
   } else {
     const std::string& state = status["state"];
     std::printf("vantlume: no watcher runs in this session%s\n",
@@ -302,7 +317,7 @@ int IdleStatus() {
   }
   std::printf("vantlume: the last saver it started: %s\n",
               status["saver"].empty() ? "none yet" : status["saver"].c_str());
-  std::printf("vantlume: its log: %s\n", IdleLogPathFromEnvironment().c_str());
+  std::printf("vantlume: its log: %s\n", Printable(IdleLogPathFromEnvironment()).c_str());
   return pid ? 0 : 1;
 }
 

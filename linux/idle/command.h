@@ -12,7 +12,7 @@
 // Every other start is a saver's (or the dialog's): once a saver runs, it
 // carries the mark the watcher looks for before it starts one.
 
-#include "idle/session_lock.h"
+#include "idle/process_lock.h"
 
 namespace vantlume {
 

@@ -5,37 +5,45 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <fcntl.h>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "idle/autostart.h"
+#include "idle/own_file.h"
 
 namespace vantlume {
 
 namespace {
 
-// Trimmed once past this size, to its last kIdleLogLines lines: some
-// 100 bytes a line.
-constexpr std::size_t kIdleLogBytes = 64 * 1024;
+// A status file is a few short lines; the saver's last line is its longest.
+constexpr std::size_t kStatusBytes = 64 * 1024;
 
-bool AppendLine(const std::string& path, const std::string& line, std::string& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+// Appends the line; the size of the log after it, or nothing with the
+// reason in `error`.
+std::optional<std::size_t> AppendLine(const std::string& path, const std::string& line, std::string& error) {
+  int fd = OpenOwnFile(path, O_RDWR | O_APPEND | O_CREAT, error);
   if (fd < 0 && errno == ENOENT) {
-    // The folder is missing: made through an empty file written in place.
-    if (!WriteWholeFile(path, "", error)) return false;
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !MakeFolders(path.substr(0, slash), error)) return std::nullopt;
+    fd = OpenOwnFile(path, O_RDWR | O_APPEND | O_CREAT, error);
   }
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  if (fd < 0) return std::nullopt;
+  // A log that does not end a line (cut short, or not written by us) gets
+  // the break first, so every line of ours starts one.
+  struct stat before {};
+  char last = '\n';
+  if (::fstat(fd, &before) == 0 && before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) != 1) last = '\n';
+  const std::string text = last == '\n' ? line : '\n' + line;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   if (!written) error = path + ": " + std::strerror(errno);
+  struct stat info {};
+  const bool sized = written && ::fstat(fd, &info) == 0;
   ::close(fd);
-  return written;
+  if (!written) return std::nullopt;
+  return sized ? static_cast<std::size_t>(info.st_size) : 0;
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ std::string IdleLogPathFromEnvironment() {
 IdleLog::IdleLog(std::string path, std::string session) : path_(std::move(path)), session_(std::move(session)) {}
 
 void IdleLog::Say(const std::string& text) {
-  std::fprintf(stderr, "vantlume: %s\n", text.c_str());
+  std::fprintf(stderr, "vantlume: %s\n", Printable(text).c_str());
   Write(text);
 }
 
@@ -69,28 +77,56 @@ void IdleLog::Write(const std::string& text) {
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  line += '\n';
+  line = Printable(line) + '\n';
   std::string error;
-  if (!AppendLine(path_, line, error) || !TrimLog(path_, kIdleLogLines, kIdleLogBytes)) {
+  const std::optional<std::size_t> size = AppendLine(path_, line, error);
+  if (!size || (*size > kIdleLogBytes && !TrimLog(path_, kIdleLogBytes, kIdleLogKeptBytes, error))) {
+    trouble_ = "cannot write the log " + error;
     // Said once: the watcher goes on without its log.
-    if (!complained_) std::fprintf(stderr, "vantlume: cannot write the log %s\n", error.c_str());
+    if (!complained_) std::fprintf(stderr, "vantlume: %s\n", Printable(trouble_).c_str());
     complained_ = true;
+    return;
   }
+  trouble_.clear();
 }
 
-bool TrimLog(const std::string& path, int lines, std::size_t bytes) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || static_cast<std::size_t>(info.st_size) <= bytes) return true;
-  std::ifstream in(path);
-  std::deque<std::string> kept;
-  for (std::string line; std::getline(in, line);) {
-    kept.push_back(std::move(line));
-    if (static_cast<int>(kept.size()) > lines) kept.pop_front();
+bool TrimLog(const std::string& path, std::size_t bytes, std::size_t keep, std::string& error) {
+  const std::optional<FileTail> tail = ReadOwnFileTail(path, keep, error);
+  if (!tail) return error.empty();
+  if (tail->Size <= bytes) return true;
+  std::string_view kept = tail->Text;
+  // A line cut in two loses its first part; bytes without a line break
+  // (none of ours) stay all the same.
+  if (const std::size_t end = kept.find('\n'); end != std::string_view::npos) kept.remove_prefix(end + 1);
+  return WriteWholeFile(path, kept, error);
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // A whole UTF-8 sequence, past the C0 and C1 controls and DEL, stays.
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
+                               : c >= 0xF0 && c < 0xF5               ? 4
+                                                                     : 0;
+    bool whole = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (whole && length == 1) whole = c >= 0x20 && c != 0x7F;
+    if (whole && length == 2) whole = !(c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (whole) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    out += escaped;
+    ++i;
   }
-  std::string text;
-  for (const std::string& line : kept) text += line + '\n';
-  std::string error;
-  return WriteWholeFile(path, text, error);
+  return out;
 }
 
 std::string WatcherStatusPath(const std::string& folder, const std::string& key) {
@@ -99,20 +135,16 @@ std::string WatcherStatusPath(const std::string& folder, const std::string& key)
 
 bool WriteStatus(const std::string& path, const std::map<std::string, std::string>& values) {
   std::string text;
-  for (const auto& [key, value] : values) {
-    std::string line = key + "=" + value;
-    for (char& c : line) {
-      if (c == '\n') c = ' ';
-    }
-    text += line + '\n';
-  }
+  for (const auto& [key, value] : values) text += Printable(key + "=" + value) + '\n';
   std::string error;
   return WriteWholeFile(path, text, error);
 }
 
-std::map<std::string, std::string> ReadStatus(const std::string& path) {
+std::map<std::string, std::string> ReadStatus(const std::string& path, std::string& error) {
   std::map<std::string, std::string> values;
-  std::ifstream in(path);
+  const std::optional<std::string> text = ReadOwnFile(path, kStatusBytes, error);
+  if (!text) return values;
+  std::istringstream in(*text);
   for (std::string line; std::getline(in, line);) {
     const std::size_t equals = line.find('=');
     if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);

@@ -18,8 +18,11 @@ std::string IdleLogPathFromEnvironment();
 // The local time as the log writes it: "2026-12-13 23:40:01".
 std::string LocalTimeText();
 
-// How many of its last lines the log keeps.
-inline constexpr int kIdleLogLines = 300;
+// Once the log is past kIdleLogBytes it keeps its last kIdleLogKeptBytes,
+// from the first line that starts in them (some 300 lines of 100 bytes),
+// whatever it holds.
+inline constexpr std::size_t kIdleLogBytes = 64 * 1024;
+inline constexpr std::size_t kIdleLogKeptBytes = 32 * 1024;
 
 class IdleLog {
  public:
@@ -30,20 +33,31 @@ class IdleLog {
   // The line in the log only.
   void Write(const std::string& text);
   const std::string& Path() const { return path_; }
+  // Why the last line could not be written ("cannot write the log PATH:
+  // REASON"); empty while the log takes them.
+  const std::string& Trouble() const { return trouble_; }
 
  private:
   std::string path_;
   std::string session_;
+  std::string trouble_;
   bool complained_ = false;
 };
 
-// Keeps the last `lines` lines of the file at `path` once it holds more
-// than `bytes` bytes. False when it had to and could not.
-bool TrimLog(const std::string& path, int lines, std::size_t bytes);
+// Keeps the last `keep` bytes of the file at `path` (from the first line
+// that starts in them, when one does) once it holds more than `bytes`.
+// False, with the reason, when it had to and could not.
+bool TrimLog(const std::string& path, std::size_t bytes, std::size_t keep, std::string& error);
+
+// `text` as one line for a terminal: control characters, and bytes that
+// are no UTF-8, written as \xNN, so nothing in it can act on the terminal.
+std::string Printable(std::string_view text);
 
 // The watcher's status file in the folder of locks: "key=value" lines.
 std::string WatcherStatusPath(const std::string& folder, const std::string& key);
 bool WriteStatus(const std::string& path, const std::map<std::string, std::string>& values);
-std::map<std::string, std::string> ReadStatus(const std::string& path);
+// Nothing when there is no file; with the reason in `error` when there is
+// one it cannot take (not a regular file, too large).
+std::map<std::string, std::string> ReadStatus(const std::string& path, std::string& error);
 
 }  // namespace vantlume

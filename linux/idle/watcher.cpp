@@ -20,7 +20,7 @@
 #include "idle/idle_time.h"
 #include "idle/idle_watch.h"
 #include "idle/mutter_idle.h"
-#include "idle/session_lock.h"
+#include "idle/process_lock.h"
 #include "idle/sleep_watch.h"
 #include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
@@ -74,18 +74,36 @@ std::string SignalName(int signal) {
 }
 
 // The watcher's word to the person: the log, its standard error, and the
-// status file that `vantlume --idle-status` reads.
+// status file that `vantlume --idle-status` reads. A log that cannot be
+// written is said there, where a watcher started at login can be asked.
 class Record {
  public:
   Record(IdleLog& log, std::string statusPath) : log_(log), statusPath_(std::move(statusPath)) {}
-  void Say(const std::string& text) { log_.Say(text); }
-  void Write(const std::string& text) { log_.Write(text); }
+  void Say(const std::string& text) {
+    log_.Say(text);
+    FollowLog();
+  }
+  void Write(const std::string& text) {
+    log_.Write(text);
+    FollowLog();
+  }
   void Set(const std::string& key, const std::string& value) {
     values_[key] = value;
     WriteStatus(statusPath_, values_);
   }
 
  private:
+  void FollowLog() {
+    const auto said = values_.find("log");
+    if (log_.Trouble().empty()) {
+      if (said == values_.end()) return;
+      values_.erase(said);
+      WriteStatus(statusPath_, values_);
+    } else if (said == values_.end() || said->second != log_.Trouble()) {
+      Set("log", log_.Trouble());
+    }
+  }
+
   IdleLog& log_;
   std::string statusPath_;
   std::map<std::string, std::string> values_;
@@ -344,12 +362,13 @@ int RunIdleWatcher(int& argc, char** argv, const std::string& saver, std::chrono
     if (child.Reap()) watch.SaverEnded();
   });
 
-  report.Watching(source->Interface());
   record.Set("asks", source->Interface() + (sleep.Listening() ? ", and logind for the machine's sleep" : ""));
   if (!aside) record.Set("state", "watching");
   const std::string watching = "the saver starts after " + IdleTimeText(time) + " without input, watched through " +
                                source->Interface();
   record.Write("started: " + watching + " (" + saver + ")");
+  // Once the status tells all of it, the log's trouble too.
+  report.Watching(source->Interface());
   std::printf("vantlume: %s\n", watching.c_str());
   std::fflush(stdout);
   const int status = QCoreApplication::exec();

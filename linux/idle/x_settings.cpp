@@ -1,13 +1,17 @@
 #include "idle/x_settings.h"
 
-#include <fstream>
+#include <sstream>
 
-#include "idle/autostart.h"
+#include "idle/own_file.h"
 
 namespace vantlume {
 
 std::optional<KeptXSettings> ReadKeptXSettings(const std::string& path) {
-  std::ifstream in(path);
+  // Five numbers: a file any larger is none of ours.
+  std::string error;
+  const std::optional<std::string> text = ReadOwnFile(path, 256, error);
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   KeptXSettings kept;
   XSaverSettings& p = kept.Person;
   if (!(in >> p.Timeout >> p.Interval >> p.PreferBlanking >> p.AllowExposures >> kept.Ours)) return std::nullopt;

@@ -8,7 +8,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -21,7 +24,8 @@
 #include "idle/idle_log.h"
 #include "idle/idle_time.h"
 #include "idle/idle_watch.h"
-#include "idle/session_lock.h"
+#include "idle/own_file.h"
+#include "idle/process_lock.h"
 #include "idle/x_settings.h"
 
 namespace vantlume {
@@ -106,6 +110,16 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A process that holds the lock on `path` until it is ended; its pid.
 pid_t HoldLockElsewhere(const std::string& path) {
   int ready[2];
@@ -125,7 +139,7 @@ pid_t HoldLockElsewhere(const std::string& path) {
   return pid;
 }
 
-TEST(SessionLock, OneHolderAtATimeAndItsPidForTheOthers) {
+TEST(ProcessLock, OneHolderAtATimeAndItsPidForTheOthers) {
   TempFolder folder;
   const std::string path = folder.Path() + "/watcher.test.lock";
   EXPECT_FALSE(LockHolder(path));
@@ -153,7 +167,7 @@ TEST(SessionLock, OneHolderAtATimeAndItsPidForTheOthers) {
   EXPECT_FALSE(LockHolder(path));
 }
 
-TEST(SessionLock, KeepsItsLocksOnlyInAFolderOfTheUsersAlone) {
+TEST(ProcessLock, KeepsItsLocksOnlyInAFolderOfTheUsersAlone) {
   TempFolder runtime;
   SessionNames names{"wayland-0", "", runtime.Path()};
   std::string error;
@@ -214,9 +228,13 @@ TEST(Autostart, WritesTheWholeFileOrSaysWhyNot) {
   const std::string path = home.Path() + "/config/autostart/vantlume-idle.desktop";
   std::string error;
   ASSERT_TRUE(WriteWholeFile(path, "first\n", error)) << error;
+  // What stands at the name the older writer took for its new file is left
+  // alone, and holds nothing up.
+  ASSERT_EQ(::mkfifo((path + ".new").c_str(), 0600), 0);
   ASSERT_TRUE(WriteWholeFile(path, "second\n", error)) << error;
   EXPECT_EQ(ReadAll(path), "second\n");
-  EXPECT_NE(::access((path + ".new").c_str(), F_OK), 0);
+  EXPECT_EQ(Listing(home.Path() + "/config/autostart"),
+            (std::vector<std::string>{"vantlume-idle.desktop", "vantlume-idle.desktop.new"}));
   // A file where the folder goes.
   std::ofstream(home.Path() + "/blocked") << "x";
   EXPECT_FALSE(WriteWholeFile(home.Path() + "/blocked/autostart/vantlume-idle.desktop", "x", error));
@@ -332,6 +350,73 @@ TEST(KeptXSettings, ThePersonsTimeSurvivesAKilledWatcher) {
   }
 }
 
+// Whatever stands where the watcher keeps its files (a pipe, a folder, a
+// link, a device, a file too large to be one of ours) is refused or taken
+// at once: nothing waits on it, reads it whole, or follows a link.
+TEST(OwnFiles, WhatStandsInTheirPlaceHoldsNothingUp) {
+  TempFolder elsewhere;
+  const std::string good = elsewhere.Path() + "/good";
+  std::ofstream(good) << "600 600 1 1 3\n";
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    bool regular;  // a file a lock may be taken on, a log written to
+  } kinds[] = {
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+      {"a folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); }, false},
+      {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, false},
+      {"a link to a good file", [&](const std::string& p) { ASSERT_EQ(::symlink(good.c_str(), p.c_str()), 0); },
+       false},
+      {"a dangling link", [](const std::string& p) { ASSERT_EQ(::symlink("/nowhere/at/all", p.c_str()), 0); },
+       false},
+      {"a file of 4 GB (sparse)",
+       [](const std::string& p) {
+         std::ofstream(p) << "600 600 1 1 3\n";
+         ASSERT_EQ(::truncate(p.c_str(), 4LL << 30), 0);
+       },
+       true},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    TempFolder folder;
+    const auto place = [&](const std::string& name) { kind.make(folder.Path() + "/" + name); };
+    place("xsaver.:0.kept");
+    EXPECT_FALSE(ReadKeptXSettings(KeptXSettingsPath(folder.Path(), ":0")));
+
+    place("watcher.:0.status");
+    std::string error;
+    EXPECT_TRUE(ReadStatus(WatcherStatusPath(folder.Path(), ":0"), error).empty());
+    EXPECT_NE(error, "");
+    EXPECT_NE(error.find(folder.Path() + "/watcher.:0.status: "), std::string::npos) << error;
+    // Written over whole all the same, unless a folder stands there.
+    EXPECT_EQ(WriteStatus(WatcherStatusPath(folder.Path(), ":0"), {{"pid", "1"}}),
+              std::string_view(kind.what) != "a folder");
+
+    place("watcher.:0.lock");
+    const LockAttempt lock = TakeLock(WatcherLockPath(folder.Path(), ":0"));
+    EXPECT_EQ(lock.Lock.Held(), kind.regular) << lock.Error;
+    EXPECT_EQ(lock.Error.empty(), kind.regular) << lock.Error;
+    EXPECT_FALSE(LockHolder(WatcherLockPath(folder.Path(), ":0")));
+
+    place("idle.log");
+    IdleLog log(folder.Path() + "/idle.log", ":0");
+    ::testing::internal::CaptureStderr();
+    log.Write("a line");
+    log.Write("another");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (kind.regular) {
+      EXPECT_EQ(log.Trouble(), "");
+      EXPECT_EQ(said, "");
+      EXPECT_LE(std::filesystem::file_size(folder.Path() + "/idle.log"), kIdleLogKeptBytes);
+    } else {
+      EXPECT_EQ(log.Trouble().rfind("cannot write the log " + folder.Path() + "/idle.log: ", 0), 0u)
+          << log.Trouble();
+      // Said once.
+      EXPECT_EQ(said, "vantlume: " + log.Trouble() + "\n");
+    }
+  }
+}
+
 TEST(IdleLog, LivesInTheStateFolderAndKeepsItsLastLines) {
   EXPECT_EQ(IdleLogPath("/home/u/.st", "/home/u"), "/home/u/.st/vantlume/idle.log");
   EXPECT_EQ(IdleLogPath("", "/home/u"), "/home/u/.local/state/vantlume/idle.log");
@@ -347,10 +432,75 @@ TEST(IdleLog, LivesInTheStateFolderAndKeepsItsLastLines) {
   EXPECT_NE(first.find("] first line\n"), std::string::npos) << first;
   for (int i = 0; i < 2000; ++i) log.Write("line " + std::to_string(i));
   const std::string text = ReadAll(path);
-  EXPECT_LE(text.size(), 64u * 1024u + 100u);
+  EXPECT_LE(text.size(), kIdleLogBytes);
   EXPECT_NE(text.find("] line 1999\n"), std::string::npos);
   EXPECT_EQ(text.find("first line"), std::string::npos);
-  EXPECT_GE(std::count(text.begin(), text.end(), '\n'), kIdleLogLines);
+  // Whole lines only.
+  EXPECT_TRUE(std::regex_search(text, std::regex("^[0-9]{4}-[0-9]{2}-[0-9]{2} "))) << text.substr(0, 80);
+  EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 300);
+  EXPECT_TRUE(log.Trouble().empty()) << log.Trouble();
+}
+
+// A log trimmed by its size, whatever it holds: one long line, or none.
+TEST(IdleLog, KeepsItsSizeWhateverTheLinesAre) {
+  const struct {
+    const char* what;
+    std::size_t bytes;
+    char filler;
+    std::size_t lineEvery;  // 0: no line break at all
+  } cases[] = {
+      {"one line of 30 MB", 30u << 20, 'x', 0},
+      {"a 1 MB line, then short ones", 1u << 20, 'y', 100},
+      {"just over the size, lines of 99", kIdleLogBytes + 1, 'z', 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder state;
+    const std::string path = state.Path() + "/idle.log";
+    {
+      std::string text(c.bytes, c.filler);
+      for (std::size_t i = c.lineEvery; c.lineEvery > 0 && i < text.size(); i += c.lineEvery) text[i - 1] = '\n';
+      std::ofstream(path) << text;
+    }
+    IdleLog log(path, ":0");
+    log.Write("after it");
+    EXPECT_TRUE(log.Trouble().empty()) << log.Trouble();
+    const std::string kept = ReadAll(path);
+    EXPECT_LE(kept.size(), kIdleLogKeptBytes);
+    // Whole lines: the log's own, from the first that starts in what is
+    // kept, and then the new one on a line of its own.
+    const std::string firstLine = kept.substr(0, kept.find('\n'));
+    const std::string line = c.lineEvery > 0 ? std::string(c.lineEvery - 1, c.filler) : firstLine;
+    EXPECT_EQ(firstLine, line);
+    EXPECT_TRUE(std::regex_search(kept, std::regex("(^|\n)[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} :0 \\[[0-9]+\\] after it\n$")))
+        << kept.substr(kept.size() > 200 ? kept.size() - 200 : 0);
+  }
+}
+
+// What could act on a terminal is written as \xNN; text, in any script, stays.
+TEST(IdleLog, PrintsOnlyText) {
+  const struct {
+    std::string text;
+    std::string printed;
+  } cases[] = {
+      {"plain text, 100% (ok)", "plain text, 100% (ok)"},
+      {"\x1b]0;owned\x07\x1b[2J", "\\x1B]0;owned\\x07\\x1B[2J"},
+      {"tab\there\r\n\x7f", "tab\\x09here\\x0D\\x0A\\x7F"},
+      {"\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5 \xf0\x9f\x99\x82", "\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5 \xf0\x9f\x99\x82"},
+      // The C1 controls, raw and as UTF-8; bytes that are no UTF-8.
+      {"\x9b" "31m", "\\x9B31m"},
+      {"\xc2\x9b" "31m", "\\xC2\\x9B31m"},
+      {"\xc3(\xff\xe2\x80", "\\xC3(\\xFF\\xE2\\x80"},
+      {std::string("nul\0inside", 10), "nul\\x00inside"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Printable(c.text), c.printed) << c.printed;
+
+  TempFolder state;
+  const std::string path = state.Path() + "/idle.log";
+  IdleLog log(path, ":0");
+  log.Write("the saver said: \x1b[31mred\x1b[0m");
+  const std::string text = ReadAll(path);
+  EXPECT_NE(text.find("the saver said: \\x1B[31mred\\x1B[0m\n"), std::string::npos) << text;
 }
 
 // vantlume's command line with XDG folders of the test's own.
@@ -458,19 +608,36 @@ TEST_F(IdleCommand, IdleStatusSaysWhetherAWatcherRunsAndHowTheLastSaverEnded) {
   EXPECT_EQ(outcome.out, "vantlume: no watcher runs in this session\n"
                          "vantlume: the last saver it started: none yet\n" + log);
 
+  // A pipe where the status goes is said, and waited on by nobody.
+  const std::string statusPath = WatcherStatusPath(Locks(), "wayland-test");
+  ASSERT_EQ(::mkfifo(statusPath.c_str(), 0600), 0);
+  outcome = Run({"--idle-status"});
+  EXPECT_EQ(outcome.dispatch.Status, 1);
+  EXPECT_EQ(outcome.err, "vantlume: cannot read the watcher's status " + statusPath + ": not a regular file\n");
+  EXPECT_EQ(outcome.out, "vantlume: no watcher runs in this session\n"
+                         "vantlume: the last saver it started: none yet\n" + log);
+  ::unlink(statusPath.c_str());
+
+  // What the file holds reaches the terminal as text: a written status is
+  // escaped already, one written otherwise is escaped as it is printed.
   const pid_t watcher = HoldLockElsewhere(Locks() + "/watcher.wayland-test.lock");
-  ASSERT_TRUE(WriteStatus(WatcherStatusPath(Locks(), "wayland-test"),
+  ASSERT_TRUE(WriteStatus(statusPath,
                           {{"pid", std::to_string(watcher)},
                            {"time", "3s"},
                            {"asks", "ext-idle-notify-v1"},
                            {"state", "watching"},
-                           {"saver", "2026-12-13 23:00:00 the saver (pid 7) ended with status 1: vantlume: no"}}));
+                           {"log", "cannot write the log /s/idle.log: Permission denied"},
+                           {"saver", "2026-12-13 23:00:00 the saver (pid 7) ended with status 1: \x1b[2Jvantlume: no"}}));
+  std::ofstream(statusPath, std::ios::app) << "notice=\x1b]0;owned\x07 \x9b" "31m\n";
   outcome = Run({"--idle-status"});
   EXPECT_EQ(outcome.dispatch.Status, 0);
+  EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, "vantlume: a watcher runs in this session (pid " + std::to_string(watcher) +
                              "): the saver starts after 3s without input, watched through ext-idle-notify-v1\n"
+                             "vantlume: it said: \\x1B]0;owned\\x07 \\x9B31m\n"
+                             "vantlume: it cannot write the log /s/idle.log: Permission denied\n"
                              "vantlume: the last saver it started: 2026-12-13 23:00:00 the saver (pid 7) ended "
-                             "with status 1: vantlume: no\n" + log);
+                             "with status 1: \\x1B[2Jvantlume: no\n" + log);
   ::kill(watcher, SIGKILL);
   ::waitpid(watcher, nullptr, 0);
   ::unsetenv("XDG_STATE_HOME");

@@ -1,4 +1,4 @@
-#include "idle/session_lock.h"
+#include "idle/process_lock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#include "idle/own_file.h"
 
 namespace vantlume {
 
@@ -122,11 +124,8 @@ ProcessLock::~ProcessLock() {
 
 LockAttempt TakeLock(const std::string& path) {
   LockAttempt attempt;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    attempt.Error = path + ": " + std::strerror(errno);
-    return attempt;
-  }
+  const int fd = OpenOwnFile(path, O_RDWR | O_CREAT, attempt.Error);
+  if (fd < 0) return attempt;
   // The holder may let go between the two calls; a second round settles it.
   for (int round = 0; round < 2; ++round) {
     struct flock lock = WholeFile(F_WRLCK);
@@ -148,7 +147,8 @@ LockAttempt TakeLock(const std::string& path) {
 }
 
 std::optional<pid_t> LockHolder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  std::string error;
+  const int fd = OpenOwnFile(path, O_RDWR, error);
   if (fd < 0) return std::nullopt;
   struct flock probe = WholeFile(F_WRLCK);
   std::optional<pid_t> holder;
