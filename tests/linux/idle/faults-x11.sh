@@ -5,8 +5,9 @@
 #     goes idle; the machine waking from sleep (a stand-in logind on a bus of its own);
 #     SIGKILL, then a second watcher, with the server's screen-saver time
 #     before and after; --autostart with a saver that cannot start, then
-#     --idle-status and the log; the XScreenSaver daemon running before the
-#     watcher, leaving, and starting again under it.
+#     --idle-status and the log; pipes at the watcher's own files; the
+#     XScreenSaver daemon running before the watcher, leaving, and starting
+#     again under it.
 #   faults-x11.sh SAVER CLIENTS takeover  another program's "xset s off"
 #     noticed within a minute.
 # CLIENTS is the folder of the test clients.
@@ -140,6 +141,27 @@ grep -q "^vantlume: the last saver it started: .* ended with status 1: vantlume:
 grep -q "^vantlume: its log: $idle_log$" "$work/status.out" || fail "--idle-status: $(cat "$work/status.out")"
 "$saver" --no-autostart >/dev/null || fail "--no-autostart"
 log "a failing saver: $(grep 'ended with status 1' "$idle_log" | tail -n 1)"
+
+# A pipe where the watcher keeps the person's X settings, and one where its
+# status goes: neither holds the watcher or --idle-status up, and SIGTERM
+# ends the watcher (given 20 s).
+key=${DISPLAY%.*}
+mkfifo "$XDG_RUNTIME_DIR/vantlume/xsaver.$key.kept"
+start_watcher "$saver"
+kill "$watcher"
+for _ in $(seq 1 200); do kill -0 "$watcher" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$watcher" 2>/dev/null && fail "a pipe at the kept settings: the watcher outlived SIGTERM"
+wait "$watcher"
+watcher=""
+[ "$(server_time)" = 600 ] || fail "a pipe at the kept settings: the server holds $(server_time) after the watcher"
+rm -f "$XDG_RUNTIME_DIR/vantlume/watcher.$key.status"
+mkfifo "$XDG_RUNTIME_DIR/vantlume/watcher.$key.status"
+timeout 20 "$saver" --idle-status >"$work/status.out" 2>"$work/status.err"
+[ $? = 1 ] || fail "--idle-status over a pipe: $(cat "$work/status.out" "$work/status.err")"
+grep -q "^vantlume: cannot read the watcher's status .*: not a regular file$" "$work/status.err" ||
+  fail "--idle-status over a pipe said: $(cat "$work/status.err")"
+rm -f "$XDG_RUNTIME_DIR/vantlume/watcher.$key.status"
+log "pipes at the kept settings and the status: nothing held up"
 
 # XScreenSaver's daemon, as a plain user: running before the watcher,
 # leaving, and starting later under it.

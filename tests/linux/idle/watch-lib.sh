@@ -96,6 +96,10 @@ end_saver() {
 }
 # Starts `saver --idle-after 3s` and waits for the line naming the interface.
 start_watcher() {
+  # Emptied here, not only by the background job's redirection, which may
+  # come after the first look: an earlier watcher's line is no answer.
+  : >"$work/watcher.out"
+  : >"$work/watcher.err"
   "$@" --idle-after 3s >"$work/watcher.out" 2>"$work/watcher.err" &
   watcher=$!
   for _ in $(seq 1 100); do
