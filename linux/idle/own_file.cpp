@@ -61,8 +61,7 @@ int OpenOwnFile(const std::string& path, int flags, std::string& error, unsigned
     errno = EINVAL;
     return -1;
   }
-  // Reads and writes of a regular file do not wait anyway; the flag goes
-  // with the descriptor into whatever inherits it.
+  // A regular file never waits: the flag, needed only for the open, goes.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }

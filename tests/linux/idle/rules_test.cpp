@@ -472,7 +472,8 @@ TEST(IdleLog, KeepsItsSizeWhateverTheLinesAre) {
     const std::string firstLine = kept.substr(0, kept.find('\n'));
     const std::string line = c.lineEvery > 0 ? std::string(c.lineEvery - 1, c.filler) : firstLine;
     EXPECT_EQ(firstLine, line);
-    EXPECT_TRUE(std::regex_search(kept, std::regex("(^|\n)[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} :0 \\[[0-9]+\\] after it\n$")))
+    const std::regex ours("(^|\n)[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} :0 \\[[0-9]+\\] after it\n$");
+    EXPECT_TRUE(std::regex_search(kept, ours))
         << kept.substr(kept.size() > 200 ? kept.size() - 200 : 0);
   }
 }
@@ -486,7 +487,8 @@ TEST(IdleLog, PrintsOnlyText) {
       {"plain text, 100% (ok)", "plain text, 100% (ok)"},
       {"\x1b]0;owned\x07\x1b[2J", "\\x1B]0;owned\\x07\\x1B[2J"},
       {"tab\there\r\n\x7f", "tab\\x09here\\x0D\\x0A\\x7F"},
-      {"\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5 \xf0\x9f\x99\x82", "\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5 \xf0\x9f\x99\x82"},
+      {"\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5 \xf0\x9f\x99\x82",
+       "\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5 \xf0\x9f\x99\x82"},
       // The C1 controls, raw and as UTF-8; bytes that are no UTF-8.
       {"\x9b" "31m", "\\x9B31m"},
       {"\xc2\x9b" "31m", "\\xC2\\x9B31m"},
@@ -627,7 +629,8 @@ TEST_F(IdleCommand, IdleStatusSaysWhetherAWatcherRunsAndHowTheLastSaverEnded) {
                            {"asks", "ext-idle-notify-v1"},
                            {"state", "watching"},
                            {"log", "cannot write the log /s/idle.log: Permission denied"},
-                           {"saver", "2026-12-13 23:00:00 the saver (pid 7) ended with status 1: \x1b[2Jvantlume: no"}}));
+                           {"saver",
+                            "2026-12-13 23:00:00 the saver (pid 7) ended with status 1: \x1b[2Jvantlume: no"}}));
   std::ofstream(statusPath, std::ios::app) << "notice=\x1b]0;owned\x07 \x9b" "31m\n";
   outcome = Run({"--idle-status"});
   EXPECT_EQ(outcome.dispatch.Status, 0);
