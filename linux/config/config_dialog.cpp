@@ -26,10 +26,10 @@ namespace {
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 }  // namespace
 
-ConfigServices DefaultConfigServices(QString settingsPlace) {
+ConfigServices DefaultConfigServices(QString settingsPlace, std::function<QString()> saveProblem) {
   return {std::make_unique<RefreshCreditsClock>(), ShellOpener(), InstructionsCandidates(),
           [](QWidget* owner, const QString& text) { QMessageBox::warning(owner, QStringLiteral("Vantlume"), text); },
-          std::move(settingsPlace)};
+          std::move(settingsPlace), std::move(saveProblem)};
 }
 
 ConfigDialog::ConfigDialog(SettingsPort& store, QWidget* owner, ConfigServices services)
@@ -39,6 +39,7 @@ ConfigDialog::ConfigDialog(SettingsPort& store, QWidget* owner, ConfigServices s
       instructionsCandidates_(std::move(services.instructionsCandidates)),
       tell_(std::move(services.tell)),
       settingsPlace_(std::move(services.settingsPlace)),
+      saveProblem_(std::move(services.saveProblem)),
       rules_(store, *this, *clock_) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     dpiX_ = screen->logicalDotsPerInchX();
@@ -225,10 +226,11 @@ void ConfigDialog::OpenLink(Link target) {
 
 void ConfigDialog::SaveFailed() {
   if (!tell_) return;
-  tell_(this, QStringLiteral("The settings could not be written to the file %1.\n\nMake sure you may write to "
-                             "that file and its folder, then press Save again, or Cancel to close the "
-                             "Configuration window without saving.")
-                  .arg(settingsPlace_));
+  QString problem = saveProblem_ ? saveProblem_() : QString();
+  if (problem.isEmpty()) problem = QStringLiteral("Make sure you may write to that file and its folder.");
+  tell_(this, QStringLiteral("The settings could not be written to the file %1.\n\n%2 Then press Save again, or "
+                             "Cancel to close the Configuration window without saving.")
+                  .arg(settingsPlace_, problem));
 }
 
 void ConfigDialog::Close(bool saved) {
@@ -251,10 +253,13 @@ void ConfigDialog::reject() {
 
 bool ShowConfiguration(SettingsStore& store, QWidget* owner) {
   // Save writes what the dialog shows even over a file that could not be
-  // read; the old one is kept beside it.
-  store.ReplaceUnreadableOnFlush();
-  ConfigDialog dialog(store, owner, DefaultConfigServices(store.FileName()));
-  return dialog.exec() == QDialog::Accepted;
+  // read; the old one is kept beside it. The saver Save starts is served as
+  // ever.
+  store.ServeTheDialog(true);
+  ConfigDialog dialog(store, owner, DefaultConfigServices(store.FileName(), [&store] { return store.Problem(); }));
+  const bool saved = dialog.exec() == QDialog::Accepted;
+  store.ServeTheDialog(false);
+  return saved;
 }
 
 }  // namespace vantlume

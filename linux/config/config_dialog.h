@@ -29,11 +29,15 @@ struct ConfigServices {
   MessageTeller tell;                          // none: nothing is shown
   // Where Save puts the settings, as the message that it could not names it.
   QString settingsPlace;
+  // Why Save could not, and what to do, in a sentence or two; none, or an
+  // empty one, says to make sure the place may be written.
+  std::function<QString()> saveProblem;
 };
 
 // The display's refresh clock, the desktop shell, the usual places and
-// message boxes; the settings kept in the file `settingsPlace`.
-ConfigServices DefaultConfigServices(QString settingsPlace);
+// message boxes; the settings kept in the file `settingsPlace`, and why Save
+// could not write them from `saveProblem`.
+ConfigServices DefaultConfigServices(QString settingsPlace, std::function<QString()> saveProblem = {});
 
 class ConfigDialog final : public QDialog, private DialogView {
   Q_OBJECT
@@ -70,6 +74,7 @@ class ConfigDialog final : public QDialog, private DialogView {
   QStringList instructionsCandidates_;
   MessageTeller tell_;
   QString settingsPlace_;
+  std::function<QString()> saveProblem_;
   double dpiX_ = 96;
   double dpiY_ = 96;
   std::map<Control, QWidget*> widgets_;

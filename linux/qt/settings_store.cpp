@@ -1,10 +1,9 @@
 #include "qt/settings_store.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -12,19 +11,19 @@
 namespace vantlume {
 
 namespace {
-QString KeyPath(std::string_view key) {
-  return QStringLiteral("Settings/") + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-}
+const QString kGroup = QStringLiteral("Settings");
 
-QString TextOf(const QVariant& value) {
-  // A hand-written value with commas comes back from the INI reader as a list.
-  if (value.userType() == QMetaType::QStringList) return value.toStringList().join(QStringLiteral(", "));
-  return value.toString();
-}
+// How long the dialog's Save waits for another process's write: longer than
+// any write takes, short enough for a person at a button.
+constexpr std::chrono::milliseconds kDialogPatience{2000};
+// Flushes in a row that find the lock held before that is said: one finding
+// a write under way is no trouble.
+constexpr int kBusyTriesBeforeSaying = 3;
 
-// Why the store leaves what stands at its file's place alone, for one line
-// of stderr.
-QString Trouble(const SettingsFileCheck& check, const QString& path) {
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Why the store leaves what stands at its file's place alone.
+QString Unusable(const SettingsFileCheck& check, const QString& path) {
   using Kind = SettingsFileCheck::Kind;
   switch (check.kind) {
     case Kind::NotUnderstood:
@@ -43,29 +42,34 @@ QString Trouble(const SettingsFileCheck& check, const QString& path) {
   }
   return {};
 }
+
+// A clause as the first sentence of a message.
+QString Sentence(QString clause) {
+  if (!clause.isEmpty()) clause[0] = clause[0].toUpper();
+  return clause + QLatin1Char('.');
+}
 }  // namespace
 
 SettingsStore::SettingsStore()
     : QObject(QCoreApplication::instance()),
-      // Where QSettings puts a user's file of this organisation and program.
+      // Where a user's file of this organisation and program goes.
       fileName_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                 QStringLiteral("/Vantlume/Vantlume.ini")) {
   flushTimer_.setSingleShot(true);
   flushTimer_.setInterval(1000);
   connect(&flushTimer_, &QTimer::timeout, this, &SettingsStore::Flush);
-  RemoveStaleTemporaries(fileName_);
   ReadSystemDefaults();
-  file_ = CheckSettingsFile(fileName_);
-  // QSettings reads the whole file as it is made: only over one it may read.
-  if (file_.Readable()) OpenFile();
+  Look();
   if (!file_.Writable()) {
     // What the file gives where it gives anything, the defaults elsewhere;
     // the file stays as it is, said once, instead of a failed write's line.
-    reportedFailure_ = true;
-    std::fprintf(stderr, "vantlume: %s; using the defaults for what it does not give, and leaving it as it is\n",
-                 qPrintable(Trouble(file_, FileName())));
+    Say(Trouble::FileUnusable, Unusable(file_, fileName_) +
+                                   QStringLiteral("; using the defaults for what it does not give, and leaving it "
+                                                  "as it is"));
   }
 }
+
+SettingsStore::~SettingsStore() { FinalFlush(); }
 
 void SettingsStore::ReadSystemDefaults() {
   const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -75,56 +79,47 @@ void SettingsStore::ReadSystemDefaults() {
     const SettingsFileCheck check = CheckSettingsFile(name);
     if (check.kind == SettingsFileCheck::Kind::Absent) continue;
     if (check.kind != SettingsFileCheck::Kind::Understood) {
-      std::fprintf(stderr, "vantlume: %s; its defaults are not used\n", qPrintable(Trouble(check, name)));
+      std::fprintf(stderr, "vantlume: %s; its defaults are not used\n", qPrintable(Unusable(check, name)));
       continue;
     }
-    // Read only: a QSettings that is given no value writes nothing.
-    const QSettings system(name, QSettings::IniFormat);
-    for (const QString& path : system.allKeys()) {
-      if (path.startsWith(QStringLiteral("Settings/"))) systemDefaults_.try_emplace(path, TextOf(system.value(path)));
-    }
+    for (const auto& [key, text] : GroupTexts(check.text, kGroup)) systemDefaults_.try_emplace(key, text);
   }
 }
 
-void SettingsStore::OpenFile() {
-  settings_.emplace(fileName_, QSettings::IniFormat);
-  settings_->installEventFilter(this);
+void SettingsStore::Look() {
+  file_ = CheckSettingsFile(fileName_);
+  values_ = file_.Readable() ? GroupTexts(file_.text, kGroup) : std::map<QString, QString>{};
 }
 
-SettingsStore::~SettingsStore() { Flush(); }
-
-bool SettingsStore::eventFilter(QObject* watched, QEvent* event) {
-  return settings_ && watched == &*settings_ && event->type() == QEvent::UpdateRequest;
+void SettingsStore::Say(Trouble trouble, const QString& line) {
+  if (said_.insert(trouble).second) std::fprintf(stderr, "vantlume: %s\n", qPrintable(line));
 }
 
 std::string SettingsStore::ReadSetting(std::string_view key, std::string_view fallback) {
-  const QString path = KeyPath(key);
-  if (const auto it = unsaved_.find(path); it != unsaved_.end()) return it->second.toStdString();
-  if (file_.Readable() && settings_) {
-    const QVariant value = settings_->value(path);
-    if (value.isValid()) return TextOf(value).toStdString();
-  }
-  if (const auto it = systemDefaults_.find(path); it != systemDefaults_.end()) return it->second.toStdString();
+  const QString name = Text(key);
+  if (const auto it = unsaved_.find(name); it != unsaved_.end()) return it->second.toStdString();
+  if (const auto it = values_.find(name); it != values_.end()) return it->second.toStdString();
+  if (const auto it = systemDefaults_.find(name); it != systemDefaults_.end()) return it->second.toStdString();
   return std::string(fallback);
 }
 
 std::string SettingsStore::ReadCurrentSetting(std::string_view key, std::string_view fallback) {
-  // Syncing reads the file again when its time or size changed, after
-  // putting out what this process has pending.
+  // A flush reads the file again, after putting out what this process has
+  // pending.
   Flush();
   return ReadSetting(key, fallback);
 }
 
 void SettingsStore::WriteSetting(std::string_view key, std::string_view text) {
-  const QString path = KeyPath(key);
-  const QString newText = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QString name = Text(key);
+  const QString newText = Text(text);
   // Only what this process already wrote counts as unchanged (the adaptive
   // count, the same at every fast frame once at its top): the file may have
   // taken another text since it was read, and the dialog's Save writes every
   // key whatever the file holds.
-  if (const auto it = written_.find(path); it != written_.end() && it->second == newText) return;
-  written_[path] = newText;
-  unsaved_[path] = newText;
+  if (const auto it = written_.find(name); it != written_.end() && it->second == newText) return;
+  written_[name] = newText;
+  unsaved_[name] = newText;
   if (QCoreApplication::instance() == nullptr) {
     Flush();
   } else if (!flushTimer_.isActive()) {
@@ -136,69 +131,114 @@ void SettingsStore::FlushPending() {
   if (flushTimer_.isActive()) Flush();
 }
 
-void SettingsStore::ReplaceUnreadableOnFlush() { replaceUnreadable_ = true; }
+void SettingsStore::FinalFlush() {
+  if (!unsaved_.empty() && !Flush() && busyTries_ > 0) SayBusy();
+}
+
+void SettingsStore::SayBusy() {
+  Say(Trouble::LockBusy, QStringLiteral("another process holds the lock of the settings file %1 (%1.lock); "
+                                        "changes are kept only while running, and written once it lets go")
+                             .arg(fileName_));
+}
+
+bool SettingsStore::LeftAlone(const SettingsFileCheck& check) {
+  return Failed(Trouble::FileUnusable,
+                Unusable(check, fileName_) +
+                    QStringLiteral("; leaving it as it is, and changes are kept only while running"),
+                Sentence(Unusable(check, fileName_)) + QStringLiteral(" Move it out of the way, or mend it."));
+}
+
+bool SettingsStore::Failed(Trouble trouble, const QString& line, const QString& problem) {
+  Say(trouble, line);
+  problem_ = problem;
+  return false;
+}
 
 bool SettingsStore::Flush() {
   flushTimer_.stop();
-  const QString name = FileName();
-  const SettingsFileCheck check = CheckSettingsFile(name);
+  Look();
+  if (unsaved_.empty()) return true;
   using Kind = SettingsFileCheck::Kind;
-  if (!check.Writable()) {
-    const bool replace = replaceUnreadable_ && !unsaved_.empty() &&
-                         (check.kind == Kind::NotUnderstood || check.kind == Kind::TooLarge);
-    if (!replace) {
-      file_ = check;
-      // Nothing this process wrote is in the INI reader's hands, so reading
-      // the file again here cannot write it.
-      if (!check.Readable()) {
-        settings_.reset();
-      } else if (settings_) {
-        settings_->sync();
-      } else {
-        OpenFile();
-      }
-      if (!reportedFailure_) {
-        reportedFailure_ = true;
-        std::fprintf(stderr, "vantlume: %s; leaving it as it is, and changes are kept only while running\n",
-                     qPrintable(Trouble(check, name)));
-      }
-      return unsaved_.empty();
-    }
+  const auto replaceable = [this](const SettingsFileCheck& check) {
+    return servingTheDialog_ && (check.kind == Kind::NotUnderstood || check.kind == Kind::TooLarge);
+  };
+  if (!file_.Writable() && !replaceable(file_)) return LeftAlone(file_);
+
+  // The folder is made as for the first write ever; the lock lives in it.
+  QDir().mkpath(QFileInfo(fileName_).absolutePath());
+  const SettingsLock lock(fileName_, servingTheDialog_ ? kDialogPatience : std::chrono::milliseconds(0));
+  if (lock.Busy()) {
+    // Tried again in a second, between frames; the saver goes on meanwhile.
+    if (QCoreApplication::instance() != nullptr) flushTimer_.start();
+    if (++busyTries_ >= kBusyTriesBeforeSaying) SayBusy();
+    problem_ = QStringLiteral("Another program holds its lock, %1.lock, and has not let go of it: wait until it "
+                              "has finished.")
+                   .arg(fileName_);
+    return false;
+  }
+  busyTries_ = 0;
+  if (!lock.Held()) {
+    return Failed(Trouble::CannotWrite,
+                  QStringLiteral("cannot write the settings file %1: %2; changes are kept only while running")
+                      .arg(fileName_, lock.Reason()),
+                  QStringLiteral("Make sure you may write to that file and its folder (%1).").arg(lock.Reason()));
+  }
+
+  // What stands there now, with the lock held, is what gets changed.
+  Look();
+  std::string base = file_.text;
+  if (!file_.Writable()) {
+    if (!replaceable(file_)) return LeftAlone(file_);
     // The dialog's Save: the old file kept whole beside the new one.
-    const QString kept = name + QStringLiteral(".bad");
-    QFile::remove(kept);
-    if (!QFile::rename(name, kept)) {
-      std::fprintf(stderr, "vantlume: %s, and it cannot be moved to %s; nothing was saved\n",
-                   qPrintable(Trouble(check, name)), qPrintable(kept));
-      return false;
+    QString kept;
+    QString reason;
+    if (!KeepAside(fileName_, kept, reason)) {
+      const QString why =
+          Unusable(file_, fileName_) + QStringLiteral(", and it cannot be kept as %1 (%2)").arg(kept, reason);
+      return Failed(Trouble::CannotKeep, why + QStringLiteral("; nothing was saved"),
+                    Sentence(why) + QStringLiteral(" Move it out of the way."));
     }
     std::fprintf(stderr, "vantlume: %s; it is kept as %s, and a new one is written\n",
-                 qPrintable(Trouble(check, name)), qPrintable(kept));
-    OpenFile();
+                 qPrintable(Unusable(file_, fileName_)), qPrintable(kept));
+    base.clear();
   }
-  file_ = check.kind == Kind::Understood ? check : SettingsFileCheck{};
-  if (!settings_) OpenFile();
-  // The texts reach the INI reader only now, right before it writes them:
-  // it writes what it holds whenever it syncs, also as it is destroyed.
-  for (const auto& [path, text] : unsaved_) settings_->setValue(path, text);
-  settings_->sync();
-  // A leading byte-order mark makes the reader report a format error though
-  // it read every line; what this store understood is checked above.
-  const bool written = settings_->status() != QSettings::AccessError;
-  // QSettings keeps its first error for good, and what it failed to write:
-  // a new one starts clean, and takes the texts again at the next flush.
-  if (settings_->status() != QSettings::NoError) OpenFile();
-  if (written) {
-    unsaved_.clear();
-    return true;
+  const std::optional<std::string> text = WithGroupTexts(base, kGroup, unsaved_);
+  if (!text) {
+    return Failed(Trouble::OpenLine,
+                  QStringLiteral("the settings file %1 ends in a line left open (a quote or a backslash), which "
+                                 "would take in the lines added after it; leaving it as it is, and changes are "
+                                 "kept only while running")
+                      .arg(fileName_),
+                  QStringLiteral("It ends in a line left open (a quote or a backslash), which would take in the "
+                                 "lines added after it: close that line."));
   }
-  if (!reportedFailure_) {
-    // Once is enough: the saver goes on and tries again at the next change.
-    reportedFailure_ = true;
-    std::fprintf(stderr, "vantlume: cannot write the settings file %s; changes are kept only while running\n",
-                 qPrintable(name));
+  // Never a file the store would refuse to read at its next start.
+  if (static_cast<long long>(text->size()) > kMaxSettingsFileBytes) {
+    return Failed(Trouble::TooLarge,
+                  QStringLiteral("the settings file %1 would grow over %2 KB with this change, more than a "
+                                 "settings file may hold; leaving it as it is, and changes are kept only while "
+                                 "running")
+                      .arg(fileName_)
+                      .arg(kMaxSettingsFileBytes / 1024),
+                  QStringLiteral("It would grow over %1 KB, more than a settings file may hold: take out lines "
+                                 "that were added to it by hand.")
+                      .arg(kMaxSettingsFileBytes / 1024));
   }
-  return false;
+  if (*text != file_.text || file_.kind != Kind::Understood) {
+    QString reason;
+    if (!ReplaceSettingsFile(fileName_, *text, reason)) {
+      return Failed(Trouble::CannotWrite,
+                    QStringLiteral("cannot write the settings file %1 (%2); changes are kept only while running")
+                        .arg(fileName_, reason),
+                    QStringLiteral("Make sure you may write to that file and its folder (%1).").arg(reason));
+    }
+  }
+  file_.kind = Kind::Understood;
+  file_.text = *text;
+  values_ = GroupTexts(file_.text, kGroup);
+  unsaved_.clear();
+  problem_.clear();
+  return true;
 }
 
 void FlushEveryStore() {
@@ -214,7 +254,11 @@ void FlushEveryStore() {
 void FlushEveryStoreAtExit() {
   // Registered after the store first read its file, so the toolkit's own
   // pieces the write uses are torn down after this runs, not before.
-  std::atexit(FlushEveryStore);
+  std::atexit([] {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() != app->thread()) return;
+    for (SettingsStore* store : app->findChildren<SettingsStore*>(Qt::FindDirectChildrenOnly)) store->FinalFlush();
+  });
 }
 
 }  // namespace vantlume

@@ -1,13 +1,13 @@
 #pragma once
 // The per-user settings store: an INI file under the user's configuration
-// folder ($XDG_CONFIG_HOME/Vantlume/Vantlume.ini), group "Settings".
+// folder ($XDG_CONFIG_HOME/Vantlume/Vantlume.ini), group "Settings". The
+// file is the user's: a write changes only the lines of the keys it writes.
 
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QTimer>
 #include <map>
-#include <optional>
+#include <set>
 
 #include "base/services.h"
 #include "qt/settings_file.h"
@@ -20,57 +20,78 @@ class SettingsStore final : public QObject, public SettingsPort {
  public:
   // Made while an application runs, the store is one of its children, so
   // the ways out that skip the event loop can find it (FlushEveryStore).
+  // Reading writes nothing, and makes nothing beside the file.
   SettingsStore();
   ~SettingsStore() override;
 
   std::string ReadSetting(std::string_view key, std::string_view fallback) override;
-  // Looks at the file first: ReadSetting answers from the copy this process
-  // holds, which another process's writes do not reach.
+  // Looks at the file first: ReadSetting answers from what the file held
+  // when last read, which another process's writes do not reach.
   std::string ReadCurrentSetting(std::string_view key, std::string_view fallback) override;
   // Writes every key given, except a text this process already wrote there
   // (the file may hold another by now); it reaches the disk within a second.
   void WriteSetting(std::string_view key, std::string_view text) override;
-  // Puts every pending change on the disk now; false when it could not.
+  // Puts every pending change on the disk now; false when it could not. It
+  // never waits for another process's write (but for the dialog's, below):
+  // while one holds the lock, the changes stay here and are tried again a
+  // second later.
   bool Flush() override;
   // The same, only when a change is waiting for the delayed write.
   void FlushPending();
+  // The last flush, at the end of a run: says when changes could not be
+  // put out because another process held the lock all along.
+  void FinalFlush();
 
-  // For the dialog's Save: a file the store could not understand (or too
-  // large to be one) is moved aside as "<file>.bad" and a new one written,
-  // where otherwise it is left alone and nothing is written.
-  void ReplaceUnreadableOnFlush();
+  // While the dialog is open. Its Save, which a person presses and waits
+  // for, moves a file the store could not understand (or too large to be
+  // one) aside, under a name no earlier copy has, and writes a new one,
+  // where otherwise it is left alone and nothing is written; and it waits a
+  // moment for a lock another process holds.
+  void ServeTheDialog(bool serving) { servingTheDialog_ = serving; }
+
+  // Why the last flush wrote nothing, and what a person can do about it, in
+  // a sentence or two for the dialog's message; empty after one that wrote.
+  QString Problem() const { return problem_; }
 
   QString FileName() const { return fileName_; }
 
- protected:
-  // Keeps QSettings from writing the file on its own at the next pass of
-  // the event loop after every change, which would put the adaptive count
-  // on the disk after every fast frame: only Flush writes.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  // A QSettings over the file; a new one after a failure.
-  void OpenFile();
+  // What may go wrong, each said once a run on stderr.
+  enum class Trouble { FileUnusable, LockBusy, TooLarge, OpenLine, CannotKeep, CannotWrite };
+
+  // Reads the file again.
+  void Look();
   // The defaults an administrator left for every user: Vantlume/Vantlume.ini
   // in each folder of XDG_CONFIG_DIRS (/etc/xdg), the first that has a key
   // giving it. Read once; never written.
   void ReadSystemDefaults();
+  // One line on stderr for `trouble`, the first time it happens.
+  void Say(Trouble trouble, const QString& line);
+  // That another process's lock keeps the changes here.
+  void SayBusy();
+  // Says why the file at its place is left alone; false.
+  bool LeftAlone(const SettingsFileCheck& check);
+  // Notes why a flush wrote nothing (`line` for stderr, `problem` for the
+  // dialog); false.
+  bool Failed(Trouble trouble, const QString& line, const QString& problem);
 
   QString fileName_;
-  // None while the file is one it may not read (too large, a pipe...).
-  std::optional<QSettings> settings_;
   QTimer flushTimer_;
-  // What the file held when last looked at: the store writes over it only
-  // when it understood it, and reads it only when it opened it.
+  // What the file held when last read: the store writes over it only when
+  // it understood it, and reads values from it only when it opened it.
   SettingsFileCheck file_;
+  std::map<QString, QString> values_;
   // What this process wrote since the file last took it.
   std::map<QString, QString> unsaved_;
   // Every text this process wrote, for the writes that repeat one.
   std::map<QString, QString> written_;
   // What the system's folders give, for a key the user's file lacks.
   std::map<QString, QString> systemDefaults_;
-  bool replaceUnreadable_ = false;
-  bool reportedFailure_ = false;
+  bool servingTheDialog_ = false;
+  // Flushes in a row that found the lock held.
+  int busyTries_ = 0;
+  QString problem_;
+  std::set<Trouble> said_;
 };
 
 // Puts out what every store of the running application holds back for the
@@ -79,7 +100,7 @@ class SettingsStore final : public QObject, public SettingsPort {
 // after a warning that says so; a fatal message aborts it. On the
 // application's thread only; elsewhere it does nothing.
 void FlushEveryStore();
-// Has every exit() call FlushEveryStore first. Call once, after the
+// Has every exit() call each store's FinalFlush first. Call once, after the
 // application's store has first read its file.
 void FlushEveryStoreAtExit();
 

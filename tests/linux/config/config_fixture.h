@@ -69,7 +69,7 @@ class DialogTest : public ::testing::Test {
     ConfigServices services{std::move(manual), [this](const QUrl& url) { opened.push_back(url); },
                             std::move(instructions),
                             [this](QWidget* owner, const QString& text) { told.push_back({owner, text}); },
-                            IniPath()};
+                            IniPath(), [this] { return store->Problem(); }};
     dialog = std::make_unique<ConfigDialog>(*store, nullptr, std::move(services));
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));

@@ -3,12 +3,16 @@
 // Save, and every other way out writing nothing.
 
 #include <QCheckBox>
+#include <QLockFile>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "config/twips.h"
 #include "config_fixture.h"
@@ -151,27 +155,67 @@ TEST_F(DialogTest, ArrowsInsideAGroupChooseAsAClickDoes) {
   EXPECT_EQ(FileValues()["edge"], "none");
 }
 
-// A folder in the file's place: what was chosen stays for another Save, and
-// the person is told over the dialog, once a press.
-TEST_F(DialogTest, SaveThatCannotBeWrittenKeepsTheDialogOpenAndSaysWhereAndWhatToDo) {
-  ASSERT_NO_FATAL_FAILURE(Open());
-  ASSERT_TRUE(QDir().mkpath(IniPath()));
-  Click(Child(Control::edge_bounce));
-  Click(Child(Control::Command1));
-  EXPECT_TRUE(dialog->isVisible());
-  EXPECT_FALSE(dialog->Rules().Closed());
-  EXPECT_TRUE(Child<QRadioButton>(Control::edge_bounce)->isChecked());
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].owner, dialog.get());
-  EXPECT_TRUE(told[0].text.contains(IniPath())) << told[0].text.toStdString();
-  EXPECT_TRUE(told[0].text.contains("press Save again")) << told[0].text.toStdString();
+// What keeps Save from writing: what was chosen stays for another Save, and
+// the person is told over the dialog, once a press, where and why.
+TEST_F(DialogTest, SaveThatCannotBeWrittenKeepsTheDialogOpenAndSaysWhereWhyAndWhatToDo) {
+  const struct {
+    const char* name;
+    pid_t (*make)();  // a process to end when it is put right, or 0
+    void (*putRight)();
+    const char* says;
+  } cases[] = {
+      {"a folder in the file's place",
+       [] {
+         QDir().mkpath(IniPath());
+         return pid_t{0};
+       },
+       [] { QDir(IniPath()).removeRecursively(); }, "(Is a directory)"},
+      {"another process holding its lock",
+       [] {
+         int ready[2];
+         if (pipe(ready) != 0) return pid_t{0};
+         const pid_t holder = fork();
+         if (holder == 0) {
+           QLockFile lock(IniPath() + ".lock");
+           if (lock.lock() && write(ready[1], "x", 1) == 1) pause();
+           _exit(1);
+         }
+         char byte = 0;
+         if (read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the lock was not taken";
+         close(ready[0]);
+         close(ready[1]);
+         return holder;
+       },
+       [] {}, "holds its lock"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    told.clear();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const pid_t process = c.make();
+    Click(Child(Control::edge_bounce));
+    Click(Child(Control::Command1));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->Rules().Closed());
+    EXPECT_TRUE(Child<QRadioButton>(Control::edge_bounce)->isChecked());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].owner, dialog.get());
+    EXPECT_TRUE(told[0].text.contains(IniPath())) << told[0].text.toStdString();
+    EXPECT_TRUE(told[0].text.contains(c.says)) << told[0].text.toStdString();
+    EXPECT_TRUE(told[0].text.contains("press Save again")) << told[0].text.toStdString();
 
-  ASSERT_TRUE(QDir(IniPath()).removeRecursively());
-  Click(Child(Control::Command1));
-  EXPECT_EQ(dialog->result(), QDialog::Accepted);
-  EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(told.size(), 1u);
-  EXPECT_EQ(FileValues()["edge"], "bounce");
+    c.putRight();
+    if (process != 0) {
+      kill(process, SIGKILL);
+      waitpid(process, nullptr, 0);
+    }
+    Click(Child(Control::Command1));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(FileValues()["edge"], "bounce");
+  }
 }
 
 struct CloseCase {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -291,16 +292,21 @@ TEST_F(SettingsFile, AWriterKilledAnywhereLeavesTheOldOrTheNewFileWhole) {
     for (const auto& [key, text] : found) seen += " " + key + "=" + text;
     EXPECT_TRUE(found == saves[0] || found == saves[1]) << "round " << round << ":" << seen;
   }
-  // The lock the killed writers held does not keep the next one out. (One
-  // killed between making the lock file and writing its name in it leaves
-  // it empty, which Qt takes for stale only at 30 s old; the next store
-  // removes it as it opens.)
+  // The lock a killed writer held does not keep the next one out: taken
+  // over at once when it names its maker, a second after it was made when
+  // the writer died before it could (dated back here rather than waited
+  // for). What the killed writers left is gone after the next write.
+  const QByteArray lock = QFile::encodeName(Path() + ".lock");
+  const timespec minuteAgo[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+  utimensat(AT_FDCWD, lock.constData(), minuteAgo, AT_SYMLINK_NOFOLLOW);
   SettingsStore store;
   store.WriteSetting("elements", "77");
   ::testing::internal::CaptureStderr();
   store.Flush();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(ReadFile().contains("elements=77"));
+  EXPECT_EQ(QDir(home_->path() + "/Vantlume").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Vantlume.ini"});
 }
 
 // Where the store's file should be, something that cannot hold it.
@@ -430,7 +436,7 @@ TEST(SettingsLines, TheLineFoundIsTheOneTheIniReaderRefuses) {
   // Texts made of what matters to the reader, drawn from a fixed seed: both
   // must agree on every one.
   std::mt19937 draw(36);
-  const std::string_view alphabet = "[]=;\"\\\n\r\t a#";
+  const std::string_view alphabet = "[]=;\"\\\n\r\t\v\f a#";
   for (int round = 0; round < 3000; ++round) {
     std::string text(draw() % 24, ' ');
     for (char& c : text) c = alphabet[draw() % alphabet.size()];
@@ -548,7 +554,7 @@ TEST_F(SettingsFile, TheDialogsSaveKeepsWhatItCannotUseAsBad) {
     ::testing::internal::CaptureStderr();
     {
       SettingsStore store;
-      store.ReplaceUnreadableOnFlush();
+      store.ServeTheDialog(true);
       store.WriteSetting("elements", "9");
       EXPECT_EQ(store.Flush(), replaced);
     }
@@ -565,30 +571,6 @@ TEST_F(SettingsFile, TheDialogsSaveKeepsWhatItCannotUseAsBad) {
   }
   Remove(Path());
   Remove(kept);
-}
-
-// A write killed before its rename leaves its temporary behind, one killed
-// as it took the lock an empty lock file; the next store removes them, but
-// not what a write under way still has open, nor the kept file.
-TEST_F(SettingsFile, TemporariesNoProcessHoldsAreRemoved) {
-  const QString stale[] = {Path() + ".aB3xY9", Path() + ".lock"};
-  const QString kept[] = {Path() + ".Qw7Er2", Path() + ".bad", Path() + ".note12x"};
-  for (const QString& path : stale) WriteBytes(path, "");
-  for (const QString& path : kept) WriteBytes(path, "x");
-  QFile held(kept[0]);
-  ASSERT_TRUE(held.open(QIODevice::ReadWrite));
-  { SettingsStore store; }
-  for (const QString& path : stale) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-  for (const QString& path : kept) {
-    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    QFile::remove(path);
-  }
-  // One a live process holds stays.
-  QFile lock(Path() + ".lock");
-  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-  { SettingsStore store; }
-  EXPECT_TRUE(QFileInfo::exists(Path() + ".lock"));
-  QFile::remove(Path() + ".lock");
 }
 
 }  // namespace
