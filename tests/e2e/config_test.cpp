@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "saver_harness.h"
@@ -195,6 +198,75 @@ TEST_F(ConfigDialog, OptionsPlayNoPartInTheDialog) {
   saver->sendTerminate();
   ASSERT_TRUE(saver->waitForExit(3s));
   EXPECT_EQ(saver->stderrText().toStdString(), "");
+}
+
+// Files of the user's beside the settings file, with names near the
+// store's own: no kind of run touches them; one that writes nothing leaves
+// the folder exactly as it was.
+TEST_F(ConfigDialog, FilesBesideTheSettingsSurviveEveryKindOfRun) {
+  const QString lookAlikes[] = {"Vantlume.ini.backup", "Vantlume.ini.before", "Vantlume.ini.2024Q1",
+                                "Vantlume.ini.old001", "Vantlume.ini.aB3xY9", "Vantlume.ini.bad",
+                                "Vantlume.ini~",       ".Vantlume.ini.vantlume-write-1-0"};
+  const auto saverRuns = [this](const QStringList& args) {
+    saver->start(args);
+    sleepFor(2s);  // long enough for a count to be written, were it to be
+    saver->sendTerminate();
+    ASSERT_TRUE(saver->waitForExit(3s));
+  };
+  const struct {
+    const char* run;
+    std::function<void()> use;
+    bool writes;
+  } runs[] = {
+      {"the saver full screen, storing its count", [&] { saverRuns({}); }, true},
+      {"-root -stored-settings, as MATE's and Xfce's previews run it",
+       [&] { saverRuns({"-root", "-stored-settings"}); }, false},
+      {"/c, then Cancel",
+       [this] {
+         ASSERT_NO_FATAL_FAILURE(openDialog({"/c"}));
+         click(kCancel);
+         ASSERT_TRUE(saver->waitForExit(3s));
+       },
+       false},
+      {"/c, then Save and the saver",
+       [this] {
+         ASSERT_NO_FATAL_FAILURE(openDialog({"/c"}));
+         click(kSave);
+         EXPECT_FALSE(saver->waitForWindow(3s).isEmpty()) << saver->windowSeen();
+         saver->sendTerminate();
+         ASSERT_TRUE(saver->waitForExit(3s));
+       },
+       true},
+  };
+  const auto listing = [this] {
+    std::map<QString, QByteArray> files;
+    const QDir folder = QFileInfo(saver->iniPath()).dir();
+    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+      QFile f(folder.filePath(name));
+      files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(not a file)");
+    }
+    return files;
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.run);
+    saver = std::make_unique<Saver>();
+    saver->writeSettings("; mine\nadaptive=1\nelements=50");
+    for (const QString& name : lookAlikes) {
+      QFile f(QFileInfo(saver->iniPath()).dir().filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(name.toUtf8());
+    }
+    auto before = listing();
+    ASSERT_NO_FATAL_FAILURE(r.use());
+    auto after = listing();
+    if (r.writes) {
+      EXPECT_NE(after["Vantlume.ini"], before["Vantlume.ini"]);
+      EXPECT_TRUE(after["Vantlume.ini"].startsWith("[Settings]\n; mine\n")) << after["Vantlume.ini"].toStdString();
+      before.erase("Vantlume.ini");
+      after.erase("Vantlume.ini");
+    }
+    EXPECT_EQ(after, before);
+  }
 }
 
 TEST_F(ConfigDialog, CancelEndsTheProgramWithTheFileUnchanged) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPoint>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -75,6 +78,92 @@ TEST(SessionEnd, AdaptiveCountGrowsAndIsStoredThroughEachEndingSignal) {
         << "signal " << signal << ": elements stored at exit: "
         << (atExit ? std::to_string(*atExit) : "none") << ", while running " << *seen;
   }
+}
+
+// Has `holder` take the lock `path` with flock(1), as a backup tool or a
+// stuck writer might, and hold it until it is killed: one process, the lock
+// on a descriptor of its own.
+void HoldLock(QProcess& holder, const QString& path) {
+  holder.start("sh", {"-c", "exec 9>>\"$0\" && flock 9 && exec sleep 600", path});
+  ASSERT_TRUE(waitUntil([&] { return runTool("flock", {"-n", path, "true"}).exitCode == 1; }, 5s))
+      << "flock(1) did not take the lock";
+}
+
+// Another process holds the settings file's lock all along (flock(1) on
+// it, as a backup tool or a stuck writer might): the saver draws on, and the
+// sixth pointer move or a signal ends it as at any time. It says once that
+// its count waits, and leaves the file as it was.
+TEST(SessionEnd, ALockHeldElsewhereHoldsNothingUp) {
+  const struct {
+    const char* ending;
+    void (*end)(Saver& saver);
+  } endings[] = {
+      {"the sixth pointer move",
+       [](Saver&) {
+         for (const QPoint& p : {QPoint(100, 100), QPoint(200, 150), QPoint(300, 200), QPoint(400, 250),
+                                 QPoint(500, 300), QPoint(600, 350)}) {
+           movePointer(p.x(), p.y());
+           sleepFor(150ms);
+         }
+       }},
+      {"SIGTERM", [](Saver& saver) { saver.sendTerminate(); }},
+  };
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.ending);
+    Saver saver;
+    const QTemporaryDir logs;
+    const QString errors = logs.filePath("stderr");
+    saver.setStderrFile(errors);
+    saver.writeSettings("; mine\nelements=50");
+    const QByteArray file = [&] {
+      QFile f(saver.iniPath());
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QProcess holder;
+    ASSERT_NO_FATAL_FAILURE(HoldLock(holder, saver.iniPath() + ".lock"));
+    // Adaptive, the default: the count grows and is written within a second.
+    saver.start();
+    ASSERT_FALSE(saver.waitForWindow(2s).isEmpty()) << "seen: " << saver.windowSeen();
+    const auto said = [&] {
+      QFile f(errors);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray line = "vantlume: another process holds the lock of the settings file " +
+                            saver.iniPath().toUtf8() + " (" + saver.iniPath().toUtf8() +
+                            ".lock); changes are kept only while running, and written once it lets go\n";
+    EXPECT_TRUE(waitUntil([&] { return said().contains(line); }, 10s)) << said().toStdString();
+    EXPECT_GT(WakeupsOver(saver.pid(), 1s), 20) << "no frames while the lock is held";
+    e.end(saver);
+    EXPECT_TRUE(saver.waitForExit(2s)) << "still running 2 s after " << e.ending;
+    EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+    EXPECT_EQ(said(), line) << "said once";
+    QFile f(saver.iniPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), file);
+    holder.kill();
+    holder.waitForFinished();
+  }
+}
+
+// Let go, the lock lets the count through at the next try: it was kept
+// meanwhile, and the file's own lines stay.
+TEST(SessionEnd, TheCountWaitingForALockIsWrittenOnceItIsLetGo) {
+  Saver saver;
+  saver.writeSettings("; mine\nelements=50");
+  QProcess holder;
+  ASSERT_NO_FATAL_FAILURE(HoldLock(holder, saver.iniPath() + ".lock"));
+  saver.start();
+  ASSERT_FALSE(saver.waitForWindow(2s).isEmpty()) << "seen: " << saver.windowSeen();
+  sleepFor(2s);
+  EXPECT_EQ(storedElements(saver), 50) << "written while the lock was held";
+  holder.kill();
+  holder.waitForFinished();
+  EXPECT_TRUE(waitUntil([&] { return storedElements(saver) != 50; }, 5s)) << "the count never came";
+  saver.sendTerminate();
+  ASSERT_TRUE(saver.waitForExit(2s));
+  QFile f(saver.iniPath());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().startsWith("[Settings]\n; mine\nelements="));
 }
 
 }  // namespace
