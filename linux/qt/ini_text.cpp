@@ -33,6 +33,11 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// The reader's escapes by their letter: control characters, and characters
+// a backslash stands before as themselves.
+constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},   {'r', '\r'},  {'t', '\t'},
+                                {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+
 // One logical line as the reader cuts it.
 struct Line {
   size_t start = 0;      // its first byte, after blanks and whole-line comments
@@ -188,7 +193,9 @@ QStringList SplitArgs(const QString& s, qsizetype open) {
 QVariant VariantOf(const QString& s) {
   if (s.startsWith(u'@')) {
     if (s.endsWith(u')')) {
-      if (s.startsWith(QLatin1StringView("@ByteArray("))) return QVariant(QStringView(s).sliced(11).chopped(1).toLatin1());
+      if (s.startsWith(QLatin1StringView("@ByteArray("))) {
+        return QVariant(QStringView(s).sliced(11).chopped(1).toLatin1());
+      }
       if (s.startsWith(QLatin1StringView("@String("))) return QVariant(QStringView(s).sliced(8).chopped(1).toString());
       if (s.startsWith(QLatin1StringView("@Variant(")) || s.startsWith(QLatin1StringView("@DateTime("))) {
         const bool dateTime = s.at(1) == u'D';
@@ -238,9 +245,6 @@ void ChopBlanks(QString& text, qsizetype limit) {
 // A value's text as the reader takes it: blanks around it dropped, quotes
 // and backslash escapes undone, a comma outside quotes making it a list.
 QVariant ValueOf(std::string_view value) {
-  static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'},  {'n', '\n'},
-                                         {'r', '\r'}, {'t', '\t'}, {'v', '\v'},  {'"', '"'},
-                                         {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
   enum class State { SkipBlanks, Normal, Hex, Octal, End };
   QStringDecoder fromUtf8(QStringDecoder::Utf8);
   QString text;
@@ -425,27 +429,23 @@ std::string EscapedValue(const QString& text) {
       continue;
     }
     escapeNextIfDigit = false;
-    switch (u) {
-      case '\0': result += "\\0"; escapeNextIfDigit = true; break;
-      case '\a': result += "\\a"; break;
-      case '\b': result += "\\b"; break;
-      case '\f': result += "\\f"; break;
-      case '\n': result += "\\n"; break;
-      case '\r': result += "\\r"; break;
-      case '\t': result += "\\t"; break;
-      case '\v': result += "\\v"; break;
-      case '"':
-      case '\\':
+    bool named = false;
+    for (const auto& [name, character] : kEscapes) {
+      if (u == static_cast<char16_t>(character) && (character < 0x20 || character == '"' || character == '\\')) {
         result += '\\';
-        result += static_cast<char>(u);
-        break;
-      default:
-        if (u <= 0x1F) {
-          result += "\\x" + QByteArray::number(u, 16).toStdString();
-          escapeNextIfDigit = true;
-        } else {
-          result += QByteArray(toUtf8(QStringView(&c, 1))).toStdString();
-        }
+        result += name;
+        named = true;
+      }
+    }
+    if (named) continue;
+    if (u == 0) {
+      result += "\\0";
+      escapeNextIfDigit = true;
+    } else if (u <= 0x1F) {
+      result += "\\x" + QByteArray::number(u, 16).toStdString();
+      escapeNextIfDigit = true;
+    } else {
+      result += QByteArray(toUtf8(QStringView(&c, 1))).toStdString();
     }
   }
   if (needsQuotes || (!result.empty() && (result.front() == ' ' || result.back() == ' '))) {

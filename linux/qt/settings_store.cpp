@@ -11,7 +11,8 @@
 namespace vantlume {
 
 namespace {
-const QString kGroup = QStringLiteral("Settings");
+// The group the settings are in.
+QString Group() { return QStringLiteral("Settings"); }
 
 // How long the dialog's Save waits for another process's write: longer than
 // any write takes, short enough for a person at a button.
@@ -82,13 +83,13 @@ void SettingsStore::ReadSystemDefaults() {
       std::fprintf(stderr, "vantlume: %s; its defaults are not used\n", qPrintable(Unusable(check, name)));
       continue;
     }
-    for (const auto& [key, text] : GroupTexts(check.text, kGroup)) systemDefaults_.try_emplace(key, text);
+    for (const auto& [key, text] : GroupTexts(check.text, Group())) systemDefaults_.try_emplace(key, text);
   }
 }
 
 void SettingsStore::Look() {
   file_ = CheckSettingsFile(fileName_);
-  values_ = file_.Readable() ? GroupTexts(file_.text, kGroup) : std::map<QString, QString>{};
+  values_ = file_.Readable() ? GroupTexts(file_.text, Group()) : std::map<QString, QString>{};
 }
 
 void SettingsStore::Say(Trouble trouble, const QString& line) {
@@ -202,7 +203,7 @@ bool SettingsStore::Flush() {
                  qPrintable(Unusable(file_, fileName_)), qPrintable(kept));
     base.clear();
   }
-  const std::optional<std::string> text = WithGroupTexts(base, kGroup, unsaved_);
+  const std::optional<std::string> text = WithGroupTexts(base, Group(), unsaved_);
   if (!text) {
     return Failed(Trouble::OpenLine,
                   QStringLiteral("the settings file %1 ends in a line left open (a quote or a backslash), which "
@@ -235,7 +236,7 @@ bool SettingsStore::Flush() {
   }
   file_.kind = Kind::Understood;
   file_.text = *text;
-  values_ = GroupTexts(file_.text, kGroup);
+  values_ = GroupTexts(file_.text, Group());
   unsaved_.clear();
   problem_.clear();
   return true;

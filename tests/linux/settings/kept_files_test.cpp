@@ -90,8 +90,11 @@ std::string FirstDifference(const std::string& got, const std::string& expected)
   for (int line = 1;; ++line) {
     const size_t gotEnd = got.find('\n', start);
     const size_t expectedEnd = expected.find('\n', start);
-    const std::string a = got.substr(start, gotEnd == std::string::npos ? std::string::npos : gotEnd - start);
-    const std::string b = expected.substr(start, expectedEnd == std::string::npos ? std::string::npos : expectedEnd - start);
+    const auto lineOf = [start](const std::string& text, size_t end) {
+      return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    };
+    const std::string a = lineOf(got, gotEnd);
+    const std::string b = lineOf(expected, expectedEnd);
     if (a != b || gotEnd != expectedEnd) return "line " + std::to_string(line) + ": [" + a + "] / [" + b + "]";
     if (gotEnd == std::string::npos) return {};
     start = gotEnd + 1;
@@ -177,7 +180,9 @@ TEST_F(UsersFiles, LookAlikesBesideTheFileSurviveEveryKindOfRun) {
       after.erase(r.made);
     }
     EXPECT_EQ(after, before);
-    if (!r.writes) EXPECT_EQ(Read(Path()), r.file);
+    if (!r.writes) {
+      EXPECT_EQ(Read(Path()), r.file);
+    }
   }
 }
 
@@ -236,7 +241,9 @@ TEST_F(UsersFiles, AWriteNeverMakesAFileTooLargeToRead) {
       EXPECT_EQ(store.Flush(), c.written);
       EXPECT_EQ(store.Flush(), c.written);
       EXPECT_EQ(store.ReadSetting("elements", "none"), c.count);
-      if (!c.written) EXPECT_NE(store.Problem().indexOf("64 KB"), -1) << store.Problem().toStdString();
+      if (!c.written) {
+        EXPECT_NE(store.Problem().indexOf("64 KB"), -1) << store.Problem().toStdString();
+      }
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
     if (c.written) {
@@ -266,8 +273,11 @@ TEST_F(UsersFiles, EveryEarlierKeptCopyStays) {
       {"a read-only copy of another user's",
        [](const QString& f) {
          Write(f + "/Vantlume.ini.bad", "first");
-         ASSERT_EQ(::chmod(QFile::encodeName(f + "/Vantlume.ini.bad").constData(), 0444), 0);
-         if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(f + "/Vantlume.ini.bad").constData(), 65534, 65534), 0);
+         const QByteArray name = QFile::encodeName(f + "/Vantlume.ini.bad");
+         ASSERT_EQ(::chmod(name.constData(), 0444), 0);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+         }
        },
        "Vantlume.ini.bad2"},
       {"a folder in the way",
@@ -349,7 +359,9 @@ TEST_F(UsersFiles, ALinkStaysALink) {
         QFileInfo(Folder() + "/" + c.link).absoluteFilePath().toStdString()}}));
     EXPECT_EQ(Read(target), c.written);
     auto beside = Listing(Dotfiles());
-    if (!c.file.empty()) EXPECT_EQ(beside["vantlume.ini"].substr(0, 9), "mode 0640") << "its permissions kept";
+    if (!c.file.empty()) {
+      EXPECT_EQ(beside["vantlume.ini"].substr(0, 9), "mode 0640") << "its permissions kept";
+    }
     EXPECT_EQ(beside["second-link"], "link to " + target.toStdString());
     beside.erase("vantlume.ini");
     beside.erase("second-link");
