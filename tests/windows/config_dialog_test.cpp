@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dialog_fixture.h"
+#include "settings/readers.h"
 #include "win/registry_store.h"
 
 namespace vantlume {
@@ -177,6 +178,61 @@ TEST_F(DialogTest, EnforcedSettingsShowDisabledAndSaveWritesTheRest) {
   EXPECT_EQ(stored(L"speed"), L"15");
   EXPECT_EQ(stored(L"edge"), L"warp");
   clear();
+}
+
+// An enforced value of any type: what the dialog shows disabled is what the
+// saver runs. A number (as Group Policy's tools write one) reads as its
+// text; a value of another type is no setting and enforces nothing, so the
+// user's own stands in both.
+TEST_F(DialogTest, WhatTheDialogShowsEnforcedIsWhatTheSaverRuns) {
+  const wchar_t user[] = L"Software\\Vantlume-tests\\Settings";
+  const wchar_t policy[] = L"Software\\Vantlume-tests\\Policies\\Settings";
+  const DWORD dword = 30;
+  const ULONGLONG qword = 30;
+  const wchar_t text[] = L"30";
+  const wchar_t list[] = L"30\0\0";
+  const BYTE bytes[] = {'3', '0'};
+  const struct {
+    const char* type;
+    DWORD kind;
+    const void* data;
+    DWORD size;
+    bool enforced;
+    int elements;  // shown and run
+  } cases[] = {
+      {"REG_SZ", REG_SZ, text, sizeof text, true, 30},
+      {"REG_DWORD", REG_DWORD, &dword, sizeof dword, true, 30},
+      {"REG_QWORD", REG_QWORD, &qword, sizeof qword, true, 30},
+      {"REG_BINARY", REG_BINARY, bytes, sizeof bytes, false, 60},
+      {"REG_MULTI_SZ", REG_MULTI_SZ, list, sizeof list, false, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Vantlume-tests");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Vantlume-tests");
+    const std::wstring users = L"60";
+    RegSetKeyValueW(HKEY_CURRENT_USER, user, L"elements", REG_SZ, users.c_str(), DWORD(sizeof(wchar_t) * 3));
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, policy, L"elements", c.kind, c.data, c.size);
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, policy, L"speed", c.kind, c.data, c.size);
+    RegistryStore registry(user, policy, L"Software\\Vantlume-tests\\Defaults");
+    storeInUse = &registry;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(IsWindowEnabled(Item(Control::num_elements)) == FALSE, c.enforced);
+    EXPECT_EQ(IsWindowEnabled(Item(Control::speed)) == FALSE, c.enforced);
+    EXPECT_EQ(Position(Control::num_elements), c.elements);
+    SceneState scene;
+    scene.Settings = &registry;
+    LoadSettings(scene);
+    EXPECT_EQ(scene.ElementCount, c.elements);
+    // The slider stands at twice the limit; not enforced, the dialog's and
+    // the saver's own defaults, as with nothing stored.
+    EXPECT_EQ(Position(Control::speed), c.enforced ? 60 : 40);
+    EXPECT_EQ(scene.SpeedLimit, c.enforced ? 30 : 50);
+    dialog.reset();
+    storeInUse = &store;
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Vantlume-tests");
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Vantlume-tests");
 }
 
 TEST_F(DialogTest, ClicksAndSaveReachTheStore) {

@@ -73,13 +73,19 @@ class RegistryStoreTest : public ::testing::Test {
   }
 };
 
-TEST_F(RegistryStoreTest, ValuesThatAreNotTextReadAsTheDefault) {
+// Text and numbers are settings; values of other types are none.
+TEST_F(RegistryStoreTest, TextAndNumbersReadAsTextOtherValuesAsAbsent) {
   const DWORD number = 5;
   Put(L"preset", REG_DWORD, &number, sizeof number);
+  const ULONGLONG large = 4294967296ULL;
+  Put(L"kaleido", REG_QWORD, &large, sizeof large);
   const wchar_t expandable[] = L"%TEMP%";
   Put(L"gravity", REG_EXPAND_SZ, expandable, sizeof expandable);
   const BYTE bytes[] = {'1', '2'};
   Put(L"elements", REG_BINARY, bytes, sizeof bytes);
+  Put(L"bounce", REG_DWORD, bytes, sizeof bytes);  // too short for one
+  const wchar_t list[] = L"a\0b\0";
+  Put(L"adaptive", REG_MULTI_SZ, list, sizeof list);
   PutText(L"edge", L"bounce");
   // Written without its closing null.
   Put(L"speed", REG_SZ, L"20.5", 4 * sizeof(wchar_t));
@@ -90,8 +96,9 @@ TEST_F(RegistryStoreTest, ValuesThatAreNotTextReadAsTheDefault) {
     const char* expected;
   };
   const Case cases[] = {
-      {"preset", "default"},   {"gravity", "default"}, {"elements", "default"},
-      {"edge", "bounce"},      {"speed", "20.5"},      {"bounce", "default"},  // absent
+      {"preset", "5"},       {"kaleido", "4294967296"}, {"gravity", "%TEMP%"},     {"elements", "default"},
+      {"bounce", "default"}, {"adaptive", "default"},   {"edge", "bounce"},        {"speed", "20.5"},
+      {"gravstrngth", "default"},  // absent
   };
   for (const Case& c : cases) EXPECT_EQ(store.ReadSetting(c.key, "default"), c.expected) << c.key;
 }
@@ -100,8 +107,8 @@ TEST_F(RegistryStoreTest, TextThatIsNoNumberGivesTheReadersDefaults) {
   PutText(L"gravstrngth", L"strong");
   PutText(L"elements", L"");
   PutText(L"speed", L"fast");
-  const DWORD number = 3;
-  Put(L"preset", REG_DWORD, &number, sizeof number);
+  const BYTE bytes[] = {'3'};
+  Put(L"preset", REG_BINARY, bytes, sizeof bytes);
   RegistryStore store(kTestKey);
   SceneState scene;
   scene.Settings = &store;
@@ -113,20 +120,23 @@ TEST_F(RegistryStoreTest, TextThatIsNoNumberGivesTheReadersDefaults) {
 }
 
 // What an administrator sets: enforced values over anything of the user's
-// (one that is not text enforces the default), defaults where the user
-// stored none (or stored a value that is not text).
+// (one that is no setting enforces nothing), defaults where the user stored
+// none (or stored a value that is no setting).
 TEST_F(RegistryStoreTest, EnforcedValuesWinAndDefaultsFillWhatTheUserHasNotStored) {
   const DWORD number = 5;
+  const BYTE bytes[] = {'7'};
   PutTextIn(HKEY_LOCAL_MACHINE, kPolicyKey, L"gravity", L"zero");
   PutIn(HKEY_LOCAL_MACHINE, kPolicyKey, L"elements", REG_DWORD, &number, sizeof number);
+  PutIn(HKEY_LOCAL_MACHINE, kPolicyKey, L"preset", REG_BINARY, bytes, sizeof bytes);
   PutTextIn(HKEY_LOCAL_MACHINE, kMachineKey, L"speed", L"12.5");
   PutTextIn(HKEY_LOCAL_MACHINE, kMachineKey, L"edge", L"bounce");
   PutTextIn(HKEY_LOCAL_MACHINE, kMachineKey, L"adaptive", L"1");
-  PutIn(HKEY_LOCAL_MACHINE, kMachineKey, L"kaleido", REG_DWORD, &number, sizeof number);
+  PutIn(HKEY_LOCAL_MACHINE, kMachineKey, L"kaleido", REG_BINARY, bytes, sizeof bytes);
   PutText(L"gravity", L"flock");
   PutText(L"elements", L"60");
   PutText(L"speed", L"30");
-  Put(L"adaptive", REG_DWORD, &number, sizeof number);
+  PutText(L"preset", L"2");
+  Put(L"adaptive", REG_BINARY, bytes, sizeof bytes);
 
   RegistryStore store(kTestKey, kPolicyKey, kMachineKey);
   struct Case {
@@ -136,11 +146,12 @@ TEST_F(RegistryStoreTest, EnforcedValuesWinAndDefaultsFillWhatTheUserHasNotStore
   };
   const Case cases[] = {
       {"gravity", "zero", true},      // enforced over the user's
-      {"elements", "default", true},  // enforced, not text
+      {"elements", "5", true},        // enforced, a number
+      {"preset", "2", false},         // no setting where enforced: the user's
       {"speed", "30", false},         // the user's over the computer's default
       {"edge", "bounce", false},      // the computer's default, nothing stored
-      {"adaptive", "1", false},       // the computer's default, the user's not text
-      {"kaleido", "default", false},  // the computer's default not text
+      {"adaptive", "1", false},       // the computer's default, the user's no setting
+      {"kaleido", "default", false},  // the computer's default no setting
       {"bounce", "default", false},   // stored nowhere
   };
   for (const Case& c : cases) {
@@ -171,7 +182,7 @@ TEST_F(RegistryStoreTest, EnforcedValuesWinAndDefaultsFillWhatTheUserHasNotStore
   SceneState scene;
   scene.Settings = &store;
   LoadSettings(scene);
-  EXPECT_EQ(scene.ElementCount, 80) << "the enforced default";
+  EXPECT_EQ(scene.ElementCount, 5) << "the enforced number";
   EXPECT_EQ(scene.SpeedLimit, 30);
 }
 
@@ -218,6 +229,48 @@ TEST_F(RegistryStoreTest, AWriteReachesTheRegistryWhateverItTookMeanwhile) {
   store.WriteSetting("preset", "2");
   ASSERT_TRUE(store.Flush());
   EXPECT_EQ(Stored(L"preset"), L"2");
+}
+
+// A write changes the values of its keys only: the user's other values and
+// keys stay, a number the user stored as one stays one while it reads as
+// what is written, and a value that is no setting is kept beside, under a
+// name no earlier copy has, before a text takes its place.
+TEST_F(RegistryStoreTest, AWriteKeepsEverythingOfTheUsersButTheTextsItWrites) {
+  const BYTE bytes[] = {'1', '2'};
+  const DWORD five = 5;
+  Put(L"elements", REG_BINARY, bytes, sizeof bytes);
+  PutText(L"elements.bad", L"kept before");
+  Put(L"preset", REG_DWORD, &five, sizeof five);
+  Put(L"speed", REG_DWORD, &five, sizeof five);
+  PutText(L"mine", L"a value of my own");
+  PutIn(HKEY_CURRENT_USER, (std::wstring(kTestKey) + L"\\Mine").c_str(), L"x", REG_SZ, L"1", 2 * sizeof(wchar_t));
+  {
+    RegistryStore store(kTestKey);
+    for (const auto& [key, text] : {std::pair{"elements", "9"}, {"preset", "5"}, {"speed", "20.5"}}) {
+      store.WriteSetting(key, text);
+    }
+    EXPECT_TRUE(store.Flush());
+  }
+  const auto raw = [](const wchar_t* name) {
+    BYTE data[64] = {};
+    DWORD type = 0;
+    DWORD size = sizeof data;
+    if (RegGetValueW(HKEY_CURRENT_USER, kTestKey, name, RRF_RT_ANY, &type, data, &size) != ERROR_SUCCESS) {
+      return std::make_pair(DWORD(0), std::string("(none)"));
+    }
+    return std::make_pair(type, std::string(reinterpret_cast<const char*>(data), size));
+  };
+  EXPECT_EQ(Stored(L"elements"), L"9");
+  EXPECT_EQ(raw(L"elements.bad2"), std::make_pair(DWORD(REG_BINARY), std::string("12")));
+  EXPECT_EQ(Stored(L"elements.bad"), L"kept before");
+  EXPECT_EQ(raw(L"preset"), std::make_pair(DWORD(REG_DWORD), std::string("\5\0\0\0", 4))) << "a number kept";
+  EXPECT_EQ(Stored(L"speed"), L"20.5");
+  EXPECT_EQ(Stored(L"mine"), L"a value of my own");
+  wchar_t x[8];
+  DWORD size = sizeof x;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, (std::wstring(kTestKey) + L"\\Mine").c_str(), L"x", RRF_RT_REG_SZ,
+                         nullptr, x, &size),
+            ERROR_SUCCESS);
 }
 
 TEST_F(RegistryStoreTest, TheEndWritesWhatIsPending) {

@@ -3,11 +3,22 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "win/wide.h"
 
 namespace vantlume {
+
+namespace {
+// Text, or a number as an administrator's tool writes one: what every reader
+// takes, alike.
+bool IsSetting(DWORD type, DWORD bytes) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || (type == REG_DWORD && bytes == sizeof(DWORD)) ||
+         (type == REG_QWORD && bytes == sizeof(ULONGLONG));
+}
+}  // namespace
 
 RegistryStore::RegistryStore(std::wstring keyPath, std::wstring policyPath, std::wstring machinePath)
     : keyPath_(std::move(keyPath)), policyPath_(std::move(policyPath)), machinePath_(std::move(machinePath)) {}
@@ -32,13 +43,12 @@ RegistryStore::Found RegistryStore::ReadValue(HKEY root, const std::wstring& pat
   DWORD type = 0;
   DWORD bytes = 0;
   LSTATUS status = RegQueryValueExW(hkey, name.c_str(), nullptr, &type, nullptr, &bytes);
-  std::vector<wchar_t> buffer;
-  // The value may grow between the two calls: ask again with its new size.
-  while (status == ERROR_SUCCESS && type == REG_SZ) {
-    buffer.assign(bytes / sizeof(wchar_t) + 1, L'\0');
-    DWORD got = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
-    status = RegQueryValueExW(hkey, name.c_str(), nullptr, &type,
-                              reinterpret_cast<BYTE*>(buffer.data()), &got);
+  std::vector<BYTE> data;
+  // The value may grow between two calls: ask again with its new size.
+  while (status == ERROR_SUCCESS) {
+    data.assign(bytes + sizeof(wchar_t), 0);
+    DWORD got = bytes;
+    status = RegQueryValueExW(hkey, name.c_str(), nullptr, &type, data.data(), &got);
     if (status == ERROR_MORE_DATA) {
       status = RegQueryValueExW(hkey, name.c_str(), nullptr, &type, nullptr, &bytes);
       continue;
@@ -48,20 +58,54 @@ RegistryStore::Found RegistryStore::ReadValue(HKEY root, const std::wstring& pat
   }
   RegCloseKey(hkey);
   if (status != ERROR_SUCCESS) return Found::Absent;
-  if (type != REG_SZ) {
+  if (!IsSetting(type, bytes)) {
     // The user's own key goes unnamed, as it always has; an administrator's is named.
     const std::string where = root == HKEY_CURRENT_USER ? "" : " (" + Utf8(rootName) + "\\" + Utf8(path) + ")";
     if (reportedKeys_.insert(where + std::string(key)).second) {
-      std::fprintf(stderr, "vantlume: the setting \"%.*s\" in the registry%s is not text; using its default\n",
+      std::fprintf(stderr,
+                   "vantlume: the setting \"%.*s\" in the registry%s is neither text nor a number; it is not "
+                   "used\n",
                    static_cast<int>(key.size()), key.data(), where.c_str());
     }
-    return Found::NotText;
+    return Found::NoSetting;
   }
-  // The stored text need not end in a null; a null inside ends it.
-  std::wstring_view value(buffer.data(), bytes / sizeof(wchar_t));
-  value = value.substr(0, value.find(L'\0'));
-  text = Utf8(value);
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    // The stored text need not end in a null; a null inside ends it.
+    std::wstring_view value(reinterpret_cast<const wchar_t*>(data.data()), bytes / sizeof(wchar_t));
+    value = value.substr(0, value.find(L'\0'));
+    text = Utf8(value);
+    return Found::Text;
+  }
+  // A number reads as its decimal text.
+  ULONGLONG number = 0;
+  std::memcpy(&number, data.data(), bytes);
+  text = std::to_string(number);
   return Found::Text;
+}
+
+LSTATUS RegistryStore::KeepIfNoSetting(HKEY hkey, std::string_view key) {
+  const std::wstring name = Wide(key);
+  DWORD type = 0;
+  DWORD bytes = 0;
+  if (RegQueryValueExW(hkey, name.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+      IsSetting(type, bytes)) {
+    return ERROR_SUCCESS;
+  }
+  std::vector<BYTE> data(bytes);
+  LSTATUS status = RegQueryValueExW(hkey, name.c_str(), nullptr, &type, data.data(), &bytes);
+  if (status != ERROR_SUCCESS) return status;
+  for (int n = 1;; ++n) {
+    const std::wstring kept = name + L".bad" + (n == 1 ? std::wstring() : std::to_wstring(n));
+    if (RegQueryValueExW(hkey, kept.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) continue;
+    status = RegSetValueExW(hkey, kept.c_str(), 0, type, data.data(), bytes);
+    if (status == ERROR_SUCCESS) {
+      std::fprintf(stderr,
+                   "vantlume: the setting \"%.*s\" in the registry is neither text nor a number; it is kept as "
+                   "\"%s\", and a text is written in its place\n",
+                   static_cast<int>(key.size()), key.data(), Utf8(kept).c_str());
+    }
+    return status;
+  }
 }
 
 bool RegistryStore::ReadStored(std::string_view key, std::string& text) {
@@ -70,41 +114,32 @@ bool RegistryStore::ReadStored(std::string_view key, std::string& text) {
 
 std::string RegistryStore::ReadUserOrDefault(std::string_view key, std::string_view fallback) {
   std::string text;
-  // A user's value that is not text is a bad value: the computer's default
-  // stands in, as for one not stored.
+  // A user's value that is not a setting is a bad value: the computer's
+  // default stands in, as for one not stored.
   if (ReadStored(key, text)) return text;
   if (ReadValue(HKEY_LOCAL_MACHINE, machinePath_, key, text) == Found::Text) return text;
   return std::string(fallback);
 }
 
-bool RegistryStore::ReadEnforced(std::string_view key, std::string_view fallback, std::string& text) {
-  switch (ReadValue(HKEY_LOCAL_MACHINE, policyPath_, key, text)) {
-    case Found::Text:
-      return true;
-    case Found::NotText:
-      text = fallback;
-      return true;
-    case Found::Absent:
-      break;
-  }
-  return false;
+bool RegistryStore::ReadEnforced(std::string_view key, std::string& text) {
+  return ReadValue(HKEY_LOCAL_MACHINE, policyPath_, key, text) == Found::Text;
 }
 
 bool RegistryStore::IsEnforced(std::string_view key) {
   std::string text;
-  return ReadValue(HKEY_LOCAL_MACHINE, policyPath_, key, text) != Found::Absent;
+  return ReadEnforced(key, text);
 }
 
 std::string RegistryStore::ReadSetting(std::string_view key, std::string_view fallback) {
   // The administrator's value goes before anything of the user's.
-  if (std::string text; ReadEnforced(key, fallback, text)) return text;
+  if (std::string text; ReadEnforced(key, text)) return text;
   if (const auto it = written_.find(key); it != written_.end()) return it->second;
   return ReadUserOrDefault(key, fallback);
 }
 
 std::string RegistryStore::ReadCurrentSetting(std::string_view key, std::string_view fallback) {
   Flush();
-  if (std::string text; ReadEnforced(key, fallback, text)) return text;
+  if (std::string text; ReadEnforced(key, text)) return text;
   if (const auto it = pending_.find(key); it != pending_.end()) return it->second;
   // Later reads take the registry's text too, as the Linux store's do.
   if (const auto it = written_.find(key); it != written_.end()) written_.erase(it);
@@ -128,12 +163,14 @@ void RegistryStore::WriteSetting(std::string_view key, std::string_view text) {
 bool RegistryStore::Flush() {
   if (pending_.empty()) return true;
   HKEY hkey = nullptr;
-  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                   nullptr, &hkey, nullptr);
+  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, 0,
+                                   KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &hkey, nullptr);
   if (status == ERROR_SUCCESS) {
     for (auto it = pending_.begin(); it != pending_.end();) {
       const std::wstring name = Wide(it->first);
       const std::wstring value = Wide(it->second);
+      status = KeepIfNoSetting(hkey, it->first);
+      if (status != ERROR_SUCCESS) break;
       status = RegSetValueExW(hkey, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                               static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
       if (status != ERROR_SUCCESS) break;

@@ -28,7 +28,10 @@ class RegistryStore final : public SettingsPort {
   RegistryStore(const RegistryStore&) = delete;
   RegistryStore& operator=(const RegistryStore&) = delete;
 
-  // A value that is not text reads as absent, so the reader's default stands in.
+  // A value is text (REG_SZ, REG_EXPAND_SZ) or a number (REG_DWORD,
+  // REG_QWORD), which reads as its decimal text, for every reader alike; one
+  // of another type is no setting and reads as absent, the next place's
+  // value or the reader's default standing in.
   std::string ReadSetting(std::string_view key, std::string_view fallback) override;
   // The registry as it is now, with what other programs wrote since this
   // run last wrote the key; a change of ours not yet in it goes first.
@@ -36,13 +39,16 @@ class RegistryStore final : public SettingsPort {
   // Keeps a changed text for Flush; one that reads so already, or one of
   // an enforced key, is not written.
   void WriteSetting(std::string_view key, std::string_view text) override;
-  // The key has a value under the policy key; one that is not text
-  // enforces the reader's default.
+  // The key has a setting under the policy key: what the dialog shows
+  // disabled is what the saver runs. A value there that is no setting
+  // enforces nothing.
   bool IsEnforced(std::string_view key) override;
   // True while changed texts wait for Flush.
   bool HasPending() const { return !pending_.empty(); }
-  // Puts the changed texts into the registry. What cannot be written stays
-  // in effect for this run and is tried again at the next Flush; false then.
+  // Puts the changed texts into the registry, only the values of those keys;
+  // a value there that is no setting is kept beside first. What cannot be
+  // written stays in effect for this run and is tried again at the next
+  // Flush; false then.
   bool Flush() override;
 
   const std::wstring& KeyPath() const { return keyPath_; }
@@ -50,15 +56,18 @@ class RegistryStore final : public SettingsPort {
   std::wstring Place() const { return L"HKEY_CURRENT_USER\\" + keyPath_; }
 
  private:
-  enum class Found { Absent, Text, NotText };
-  // A value of one of the three keys, said once on stderr when it is not
-  // text or the key cannot be read.
+  enum class Found { Absent, Text, NoSetting };
+  // A value of one of the three keys, said once on stderr when it is no
+  // setting or the key cannot be read.
   Found ReadValue(HKEY root, const std::wstring& path, std::string_view key, std::string& text);
-  // The user's text, or nothing when the value is absent or not text.
+  // Keeps the user's value `key` under a name no earlier copy has
+  // ("elements.bad", "elements.bad2", ...) when it is no setting, before a
+  // text takes its place: nothing of the user's is lost.
+  LSTATUS KeepIfNoSetting(HKEY hkey, std::string_view key);
+  // The user's text, or nothing when the value is absent or no setting.
   bool ReadStored(std::string_view key, std::string& text);
-  // The enforced text, the fallback for an enforced value that is not
-  // text; false when the key is not enforced.
-  bool ReadEnforced(std::string_view key, std::string_view fallback, std::string& text);
+  // The enforced text; false when the key is not enforced.
+  bool ReadEnforced(std::string_view key, std::string& text);
   // The user's text, else the computer's default, else the fallback.
   std::string ReadUserOrDefault(std::string_view key, std::string_view fallback);
 
