@@ -14,6 +14,10 @@ start_x_server() {
   server_pid=""
   for n in $(seq "$first" "$last"); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    # A server of another system on this machine (scripts/debian13's, whose
+    # /tmp is its own) shows only by its abstract socket, which clients try
+    # first: a display number taken there is taken here too.
+    grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && continue
     "$@" ":$n" &
     server_pid=$!
     for _ in $(seq 1 100); do
