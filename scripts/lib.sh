@@ -39,8 +39,9 @@ VANTLUME_DESKTOP_TEST_PACKAGES=(mutter kwin-wayland dbus-daemon x11-xserver-util
   gstreamer1.0-plugins-good python3-dbus python3-gi)
 
 # MATE's screen saver, the other host that runs the saver as a module, and
-# an X server of several monitors for it: Xorg with the dummy video driver
-# (Xvfb has a single output, so GTK sees one monitor there).
+# an X server of several monitors for it and for vantlume.scr under Wine:
+# Xorg with the dummy video driver (Xvfb has a single output, so GTK and
+# Wine see one monitor there).
 VANTLUME_MATE_TEST_PACKAGES=(mate-screensaver xserver-xorg-core xserver-xorg-video-dummy)
 
 # The sanitizer build: clang, and its runtimes for the sanitizers and
@@ -54,10 +55,11 @@ VANTLUME_SANITIZE_PACKAGES=(clang libclang-rt-dev)
 # icon's sizes (scripts/make-ico.py), and GoogleTest's sources (package
 # googletest, above) built with that compiler. wixl (msitools' Windows
 # Installer builder, packaged on its own) makes the .msi that administrators
-# deploy.
+# deploy. Openbox is the window manager that the saver's end-to-end test
+# asks, through Wine, to keep its window above the others.
 VANTLUME_WINDOWS_BUILD="$VANTLUME_ROOT/build-windows$VANTLUME_BUILD_SUFFIX"
 VANTLUME_WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix python3 wixl)
-VANTLUME_WINDOWS_PACKAGES=("${VANTLUME_WINDOWS_BUILD_PACKAGES[@]}" wine64 wine)
+VANTLUME_WINDOWS_PACKAGES=("${VANTLUME_WINDOWS_BUILD_PACKAGES[@]}" wine64 wine openbox)
 
 # Everything scripts/test needs. The end-to-end tests drive a real X server
 # and a headless Wayland compositor; the install test packs a .deb

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # vantlume.scr end to end under Wine on an Xvfb display of 1024 x 768 (run it
-# through with-xvfb.sh): what the screen shows, the pointer rule, the
-# registry before and after, the preview in another program's window,
-# values that cannot be read, pictures that cannot be loaded.
-# Usage: saver-e2e.sh VANTLUME_SCR PREVIEW_HOST BACKGROUND_PNG
+# through with-xvfb.sh; with-xorg.sh for two monitors): what the screen
+# shows, the pointer rule, the registry before and after, the preview in
+# another program's window, values that cannot be read, pictures that
+# cannot be loaded.
+# Usage: saver-e2e.sh VANTLUME_SCR PREVIEW_HOST BACKGROUND_PNG POINTER_MESSAGES
 # VANTLUME_WINE names the wine wrapper, VANTLUME_WINEPREFIX the prefix;
 # VANTLUME_SHOTS, when set, a folder that keeps the screenshots of what a
 # person should see, for a look at them.
@@ -11,6 +12,7 @@ set -u
 scr=$1
 host=$2
 background=$3
+pointer_messages=$4
 . "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
 
 fail() {
@@ -128,6 +130,17 @@ check_scene() {
     fail "$what: only $unshifted of $area pixels differ from the background unshifted"
 }
 
+# Windows hands a window a mouse move where the pointer rests as it shows
+# and as windows change around it, so the saver has had some before the
+# pointer moves. Hands the saver's window at X,Y eight moves there, more
+# than the five it ignores wherever they are, and checks that each left it
+# running: a move to where the one before went never ends it.
+moves_in_place() {
+  local what=$1 at=$2 said
+  said=$("$wine" "$pointer_messages" "$at" "$at" "$at" "$at" "$at" "$at" "$at" "$at" 2>&1 | tr -d '\r')
+  [ "$(grep -c ' shown$' <<<"$said")" -eq 8 ] || fail "$what: moves where the pointer rests: $said"
+}
+
 # Moves the pointer to the given positions, one after another.
 pointer_moves() {
   local p
@@ -148,6 +161,28 @@ check_ended() {
   fi
 }
 
+# A window manager, as every desktop has: Wine asks it to keep a topmost
+# window above the others and a tool window off the taskbar, and Wine 10
+# asks nothing of a manager that is not there. Its settings and files are
+# its own, not the user's.
+start_window_manager() {
+  local _
+  mkdir -p "$work/openbox"
+  XDG_CONFIG_HOME=$work/openbox XDG_CACHE_HOME=$work/openbox openbox --sm-disable >/dev/null 2>&1 &
+  manager_pid=$!
+  pids+=("$manager_pid")
+  for _ in $(seq 1 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "no window manager within 30 s"
+}
+
+stop_window_manager() {
+  kill "$manager_pid" 2>/dev/null
+  wait "$manager_pid" 2>/dev/null
+}
+
 # Said at the end: how many checks failed.
 finish() {
   if [ "$failures" -gt 0 ]; then
@@ -158,15 +193,13 @@ finish() {
   exit 0
 }
 
-# With VANTLUME_E2E_MONITORS set the display is one 1824 x 768 screen, split
-# here into a 1024 x 768 monitor and an 800 x 600 one to its right; Wine
-# learns of them through Xinerama (which the server answers from those
-# monitors), not from RandR's outputs, of which there is one.
+# With VANTLUME_E2E_MONITORS set the display has two monitors, RandR
+# outputs side by side (with-xorg.sh): 1024 x 768 and 800 x 600 to its right.
 if [ -n "${VANTLUME_E2E_MONITORS:-}" ]; then
-  xrandr --setmonitor left 1024/271x768/203+0+0 screen >/dev/null 2>&1 || fail "cannot make the left monitor"
-  xrandr --setmonitor right 800/211x600/159+1024+0 none >/dev/null 2>&1 || fail "cannot make the right monitor"
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >/dev/null 2>&1
-  WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
+  # A prefix that an earlier form of this test told to leave RandR aside.
+  if "$wine" reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f >/dev/null 2>&1; then
+    WINEPREFIX=$VANTLUME_WINEPREFIX wineserver -k 2>/dev/null
+  fi
 
   echo "== /s on two monitors: a scene on each, a move over either ends both (${SECONDS}s)"
   xdotool mousemove 512 700
@@ -179,9 +212,8 @@ if [ -n "${VANTLUME_E2E_MONITORS:-}" ]; then
     convert "$work/b.png" -crop 770x600+0+0 +repage "$work/left.png"
     convert "$work/b.png" -crop 770x600+1024+0 +repage "$work/right.png"
     [ "$(differing "$work/left.png" "$work/right.png")" -gt 0 ] || fail "/s: the two monitors show one scene"
-    pointer_moves 1100,100 1110,100 1120,100 1130,100 1140,100
-    kill -0 "$saver_pid" 2>/dev/null || fail "/s: five pointer moves ended the saver"
-    pointer_moves 300,300
+    moves_in_place "/s" 512,700
+    pointer_moves 1100,100
     check_ended "/s" "a move over the other monitor"
   else
     fail "/s: no saver window within 30 s"
@@ -202,13 +234,14 @@ if [ -n "${VANTLUME_E2E_MONITORS:-}" ]; then
   finish
 fi
 
-echo "== /s: the scene, the pointer rule (${SECONDS}s)"
+echo "== /s under a window manager: its states, the scene, the pointer rule (${SECONDS}s)"
+start_window_manager
 xdotool mousemove 512 384
 settings "${few_sprites[@]}"
 start_saver /s
 if wait_window '^Vantlume$' 30; then
-  # What Wine tells the X server of a topmost, borderless window without a
-  # taskbar button.
+  # What Wine asks of the window manager for a topmost, borderless window
+  # without a taskbar button.
   window=$(find_window 5 --name '^Vantlume$')
   state=$(xprop -id "$window" _NET_WM_STATE _MOTIF_WM_HINTS 2>/dev/null)
   for hint in _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR; do
@@ -217,15 +250,13 @@ if wait_window '^Vantlume$' 30; then
   [[ "$state" =~ _MOTIF_WM_HINTS.*=\ 0x[0-9a-f]+,\ 0x[0-9a-f]+,\ 0x0, ]] ||
     fail "/s: the window has decorations: $state"
   check_scene "/s" 770 768 0 0
-  pointer_moves 100,100 110,100 120,100 130,100 140,100
-  kill -0 "$saver_pid" 2>/dev/null || fail "/s: five pointer moves ended the saver"
-  pointer_moves 140,100
-  kill -0 "$saver_pid" 2>/dev/null || fail "/s: a sixth move to where the fifth went ended the saver"
+  moves_in_place "/s" 512,384
   pointer_moves 150,100
-  check_ended "/s" "the pointer moved on"
+  check_ended "/s" "the pointer moved"
 else
   fail "/s: no saver window within 30 s"
 fi
+stop_window_manager
 
 echo "== /s with an empty store: the adaptive count reaches the registry (${SECONDS}s)"
 settings
@@ -310,11 +341,16 @@ done
 echo "== pictures that cannot be loaded: a box says so over the desktop, then start-up ends (${SECONDS}s)"
 VANTLUME_PICTURES='Z:\no-such-folder' start_saver /s
 # The box, titled as the hidden saver window is, but not the screen's size.
+# With no window manager to withdraw it, Wine 10 leaves the hidden window
+# mapped under the box.
 box=""
 for _ in $(seq 1 300); do
   for id in $(xdotool search --onlyvisible --name '^Vantlume$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$id")"
-    if [ "$WIDTH" -lt 1024 ]; then box=$id; else box=""; break; fi
+    if [ "$WIDTH" -lt 1024 ]; then
+      box=$id
+      break
+    fi
   done
   [ -n "$box" ] && break
   sleep 0.1

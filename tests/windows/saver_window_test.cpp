@@ -1,12 +1,14 @@
 // The saver window in this process under Wine, handed the messages Windows
-// sends when the display goes off and on and the session locks: no frames
-// while nobody can see them, frames again after.
+// sends when the display goes off and on and the session locks (no frames
+// while nobody can see them, frames again after) and as the mouse moves.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <wtsapi32.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "win/registry_store.h"
@@ -67,6 +69,38 @@ TEST(SaverWindowUnseen, NoFramesWhileTheDisplayIsOffOrTheSessionLocked) {
     EXPECT_EQ(saver.Drawing(), step.drawing);
   }
 }
+
+// Mouse moves in the window's client pixels; whether the saver ends.
+struct MoveCase {
+  const char* name;
+  std::vector<POINT> moves;
+  bool ends;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class SaverWindowMouse : public ::testing::TestWithParam<MoveCase> {};
+
+// Only the messages sent here reach the window: the test never takes the
+// ones Windows queues as the window shows under the pointer.
+TEST_P(SaverWindowMouse, TheSixthMessageElsewhereEndsTheSaver) {
+  RegistryStore store(L"Software\\Vantlume\\Tests\\SaverWindow");
+  SaverWindow saver(GetModuleHandleW(nullptr), store, "/S");
+  ASSERT_TRUE(saver.StartUp());
+  for (const POINT& p : GetParam().moves) SendMessageW(saver.Window(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(saver.Drawing(), !GetParam().ends);
+  EXPECT_EQ(IsWindowVisible(saver.Window()) != FALSE, !GetParam().ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, SaverWindowMouse,
+    ::testing::Values(MoveCase{"five_anywhere", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}, false},
+                      MoveCase{"sixth_at_the_fifths_place", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {5, 5}}, false},
+                      MoveCase{"sixth_elsewhere", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {5, 6}}, true},
+                      MoveCase{"one_place_again_and_again", std::vector<POINT>(12, POINT{512, 384}), false},
+                      MoveCase{"one_place_then_elsewhere",
+                               {{9, 9}, {9, 9}, {9, 9}, {9, 9}, {9, 9}, {9, 9}, {10, 9}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantlume
