@@ -282,8 +282,9 @@ else
 fi
 
 echo "== values that cannot be read run with the defaults (${SECONDS}s)"
-# A preset 5 would show no frames at all: the default 0 moves the sprites.
-for preset in '"preset"=dword:00000005' '"preset"="five"'; do
+# Bytes (REG_BINARY) are no setting, a word no number: the default 0 moves
+# the sprites, where the preset 5 they might spell would show no frames.
+for preset in '"preset"=hex:35' '"preset"="five"'; do
   settings '"adaptive"="0"' '"elements"="6"' '"kaleido"="0"' "$preset"
   start_saver /s
   if wait_window '^Vantlume$' 30; then
@@ -291,8 +292,8 @@ for preset in '"preset"=dword:00000005' '"preset"="five"'; do
     check_moving "$preset" 770 768 0 0
     kill "$saver_pid" 2>/dev/null
     wait_exit 10
-    if [[ "$preset" == *dword* ]]; then
-      grep -q 'setting "preset" in the registry is not text' "$work/saver.err" ||
+    if [[ "$preset" == *hex* ]]; then
+      grep -q 'setting "preset" in the registry is neither text nor a number' "$work/saver.err" ||
         fail "$preset: no line on stderr about it"
     fi
   else
