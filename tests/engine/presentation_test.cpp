@@ -451,7 +451,13 @@ TEST(Presentation, FramesDrawnInBlocksTakenInTurnShowWhatThePlainCompositionShow
       for (const FrameCase& m : modes) {
         std::vector<std::vector<std::uint32_t>> blocks;  // outlives the scene drawing in them
         Twins t(397, 283, m);
-        const std::vector<std::uint32_t> first = PixelsOf(t.fast, t.fast.s.PicbackDC);
+        // Memory the display lends first holds anything in the frames' part,
+        // of another top byte too; only the margin is the saver's already.
+        std::vector<std::uint32_t> first = PixelsOf(t.fast, t.fast.s.PicbackDC);
+        const int stride = 397 + 7;
+        for (int y = 0; y < 283; ++y)
+          for (int x = 0; x < 397; ++x)
+            first[y * stride + x] = 0x00102030u * static_cast<std::uint32_t>(x + y);
         std::vector<DamageMap> lacks(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
           blocks.push_back(first);
@@ -665,7 +671,10 @@ TEST(Presentation, SpritesDrawnOverByTheSameCellShowAsInThePlainComposition) {
   // A draw that a later one of the same cell at the same place draws over
   // changes no pixel of the frame, so a composition may leave it out; but
   // where the mask keeps colour bits that the sheet sets, the second draw
-  // changes the first one's pixels again (two such draws cancel).
+  // changes the first one's pixels again (two such draws cancel). Likewise
+  // a sprite's pixel whose mask has no colour bits takes the sheet's colour
+  // whatever lies beneath, but where it keeps some, what lies beneath (the
+  // background, or the last frame's sprite not yet put back) shows through.
   using Pixels = std::vector<std::uint32_t>;
   const struct {
     const char* what;
@@ -678,6 +687,12 @@ TEST(Presentation, SpritesDrawnOverByTheSameCellShowAsInThePlainComposition) {
        [](Pixels& mask, const Pixels& sheet) {
          for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = sheet[i] == 0 ? 0xFFFFFFu : 0;
          for (int cell = 0; cell < 3; ++cell) mask[12 * 96 + cell * 32 + 15] = 0xFFFFFFu;
+       }},
+      {"a mask keeping a few colour bits on every third row of the coloured pixels",
+       [](Pixels& mask, const Pixels& sheet) {
+         for (std::size_t i = 0; i < mask.size(); ++i) {
+           mask[i] = sheet[i] == 0 ? 0xFFFFFFu : i / 96 % 3 == 0 ? 0x0F0F0Fu : 0;
+         }
        }},
   };
   const FrameCase steps[] = {
