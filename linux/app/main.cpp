@@ -18,6 +18,7 @@
 
 #include "config/config_dialog.h"
 #include "idle/command.h"
+#include "idle/toolkit_notes.h"
 #include "qt/command_line.h"
 #include "qt/settings_store.h"
 #include "rules/switch.h"
@@ -30,7 +31,8 @@ namespace {
 // line of ours: a display that cannot be opened would otherwise end in a
 // page of advice and an abort. The wayland platform, tried first when a
 // compositor is named, reports its failed connection in the default
-// category before the toolkit falls back to X.
+// category before the toolkit falls back to X. Its note on the locale it
+// chose goes too.
 void OpeningMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
     const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");

@@ -22,6 +22,7 @@
 #include "idle/mutter_idle.h"
 #include "idle/process_lock.h"
 #include "idle/sleep_watch.h"
+#include "idle/toolkit_notes.h"
 #include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
 
@@ -302,7 +303,14 @@ int RunIdleWatcher(int& argc, char** argv, const std::string& saver, std::chrono
   pthread_sigmask(SIG_BLOCK, &caught, nullptr);
   const int signalFd = ::signalfd(-1, &caught, SFD_CLOEXEC | SFD_NONBLOCK);
 
+  // The toolkit's note on the locale it chose would stand before the
+  // watcher's own lines.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (IsLocaleNote(message.toStdString())) return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  });
   QCoreApplication app(argc, argv);
+  qInstallMessageHandler(nullptr);
   Record record(log, WatcherStatusPath(folder, key));
   record.Set("pid", std::to_string(::getpid()));
   record.Set("time", IdleTimeText(time));

@@ -185,5 +185,65 @@ INSTANTIATE_TEST_SUITE_P(
                     "the picture /nonexistent/background.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Started with no UTF-8 locale (cron, ssh, env -i, a locale not installed),
+// the program says what it has to say and nothing else: a host shows a
+// saver's error output, and the idle watcher logs its last line.
+struct Locale {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> environment;
+};
+
+void PrintTo(const Locale& l, std::ostream* os) { *os << l.name; }
+
+class WithoutUtf8Locale : public ::testing::TestWithParam<Locale> {
+ protected:
+  void Localise(Saver& saver) {
+    for (const char* variable : {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"}) {
+      saver.setEnvironment(variable, QString());
+    }
+    for (const auto& [variable, value] : GetParam().environment) saver.setEnvironment(variable, value);
+  }
+};
+
+TEST_P(WithoutUtf8Locale, TheSaverSaysOnlyItsOwnLine) {
+  Saver saver;
+  Localise(saver);
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    saver.setEnvironment(variable, QString());
+  }
+  saver.start();
+  ASSERT_TRUE(saver.waitForExit(10s)) << "still running 10 s after start";
+  EXPECT_EQ(saver.stderrText().toStdString(),
+            "vantlume: cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set\n");
+}
+
+TEST_P(WithoutUtf8Locale, TheSaverAndTheDialogRunSilently) {
+  for (const QStringList& args : {QStringList{}, QStringList{"/c"}}) {
+    SCOPED_TRACE(args.isEmpty() ? "the saver" : "the dialog");
+    Saver saver;
+    Localise(saver);
+    saver.start(args);
+    const auto shown = [&] {
+      if (args.isEmpty()) return !saver.waitForWindow(100ms).isEmpty();
+      return !runTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(saver.pid()),
+                                  "--name", "^Configuration$"})
+                  .out.trimmed()
+                  .isEmpty();
+    };
+    EXPECT_TRUE(waitUntil(shown, 5s)) << saver.exitDescription().toStdString() << "; "
+                                      << saver.stderrText().toStdString();
+    saver.sendTerminate();
+    ASSERT_TRUE(saver.waitForExit(3s)) << "still running 3 s after SIGTERM";
+    EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+    EXPECT_EQ(saver.stderrText().toStdString(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, WithoutUtf8Locale,
+    ::testing::Values(Locale{"none", {}}, Locale{"posix", {{"LC_ALL", "C"}}},
+                      Locale{"not_installed", {{"LANG", "xx_XX.UTF-8"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace e2e
