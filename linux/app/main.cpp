@@ -52,6 +52,7 @@ void OpeningMessages(QtMsgType type, const QMessageLogContext& context, const QS
   }
   if (context.category != nullptr && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
   if (message.startsWith(QLatin1String("Failed to create wl_display"))) return;
+  if (vantlume::IsLocaleNote(message.toStdString())) return;
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
@@ -60,7 +61,18 @@ void OpeningMessages(QtMsgType type, const QMessageLogContext& context, const QS
 // unwinding (_exit) on wayland. So every warning, and worse, is the moment to
 // write the settings out. On wayland the saver then ends as when its windows
 // are closed, with a line of its own.
+//
+// A compositor may tell a window its full-screen state before its size
+// (0 x 0, "the client decides"): sway does when a window maps while another
+// change is still under way, as the saver's second window does while the
+// first takes its size. The protocol allows it, the window keeps the
+// screen's size it was given and the size follows; the toolkit's warning
+// about it says nothing a person could act on.
 void RunningMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (context.category != nullptr && std::strcmp(context.category, "qt.qpa.wayland") == 0 &&
+      message.startsWith(QLatin1String("Configure event with maximized or fullscreen state contains invalid"))) {
+    return;
+  }
   if (type != QtDebugMsg && type != QtInfoMsg) vantlume::FlushEveryStore();
   if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
     std::fprintf(stderr, "vantlume: the display went away\n");
