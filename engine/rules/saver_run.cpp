@@ -333,6 +333,12 @@ void SaverRun::OnSessionLocked() {
   End(0);
 }
 
+void SaverRun::OnInputElsewhere() {
+  // Seen means drawing: started, and a scene's display taking frames.
+  if (!clockWanted_ || clockRunning_) return;
+  OnSessionLocked();
+}
+
 void SaverRun::ReleaseSurfaces(Screen& screen) {
   SceneState& scene = screen.scene;
   screen.started = false;

@@ -174,6 +174,12 @@ class SaverRun final {
   // host ends its own saver. Before start-up (the dialog still open) it
   // changes nothing.
   void OnSessionLocked();
+  // Input came (anywhere on the seat) while none of the saver's windows has
+  // the focus. When no scene can be seen either, something else stands in
+  // front of them (a lock screen, another workspace) and the person is
+  // there: the saver ends as if the pointer had moved, so they do not meet
+  // it afterwards. While a scene is seen the mouse rule alone decides.
+  void OnInputElsewhere();
   // The mouse rule, for a move to (x, y) in the first view's device pixels
   // (a move over another screen too, in the same coordinates).
   void OnPointerMove(double x, double y);

@@ -41,6 +41,13 @@ Sprites::Sprites(SettingsPort& store, const std::string& commandHead, std::optio
   imageClock_.setInterval(kImageClockMillis);
   connect(&imageClock_, &QTimer::timeout, this, [this] { run_.OnImageTick(); });
   imageClock_.start();
+  // Screens that come, go or move (the primary on Wayland may be the
+  // left-most) are followed once the toolkit has settled.
+  const auto followMoves = [this](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, &Sprites::FollowScreensSoon);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) followMoves(screen);
+  connect(qApp, &QGuiApplication::screenAdded, this, followMoves);
   connect(qApp, &QGuiApplication::screenAdded, this, &Sprites::FollowScreensSoon);
   connect(qApp, &QGuiApplication::screenRemoved, this, &Sprites::FollowScreensSoon);
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, &Sprites::FollowScreensSoon);
@@ -48,8 +55,21 @@ Sprites::Sprites(SettingsPort& store, const std::string& commandHead, std::optio
   connect(&hostSizeClock_, &QTimer::timeout, this, &Sprites::FollowHostSize);
   displayPower_ = DisplayPower::Watch([this](bool on) { run_.SetUnseen(Unseen::DisplayOff, !on); });
   // A host ends its saver when its session locks.
-  if (!hostRequest_) lockWatch_ = std::make_unique<SessionLockWatch>([this] { run_.OnSessionLocked(); });
+  if (hostRequest_) return;
+  lockWatch_ = std::make_unique<SessionLockWatch>([this] { run_.OnSessionLocked(); });
+  // A lock screen of its own over a Wayland desktop (swaylock) tells no
+  // one; the keys and moves of the person who unlocks come while none of
+  // the saver's windows has the focus.
+  CompositorWatch::Hooks hooks;
+  hooks.orderChanged = [this] { FollowScreensSoon(); };
+  hooks.input = [this] {
+    if (QGuiApplication::focusWindow() == nullptr) run_.OnInputElsewhere();
+  };
+  compositor_ = CompositorWatch::Open(std::move(hooks));
+  primary_ = std::make_unique<PrimaryScreen>(compositor_.get(), [this] { FollowScreensSoon(); });
 }
+
+QScreen* Sprites::Primary() const { return primary_ ? primary_->Screen() : QGuiApplication::primaryScreen(); }
 
 Sprites::~Sprites() = default;
 
@@ -80,7 +100,7 @@ std::unique_ptr<ScreenWindow> Sprites::MakeWindow(QScreen* screen, bool first) {
 }
 
 SaverView Sprites::TakeView() {
-  QScreen* screen = QGuiApplication::primaryScreen();
+  QScreen* screen = Primary();
   if (screen == nullptr) throw std::runtime_error("no screen to show the saver on");
   if (hostRequest_) {
     if (!hostPresenter_) {
@@ -173,7 +193,7 @@ void Sprites::SetFrameClock(bool running) {
     return;
   }
   // One clock for every screen, at the primary's rate.
-  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QScreen* screen = Primary();
   frameClock_.Start(screen != nullptr ? screen->refreshRate() : 0);
 }
 
@@ -189,7 +209,7 @@ void Sprites::Ended(int status) {
 void Sprites::FollowScreens() {
   if (hostRequest_ || run_.HasEnded() || !first_) return;
   const QList<QScreen*> screens = QGuiApplication::screens();
-  QScreen* primary = QGuiApplication::primaryScreen();
+  QScreen* primary = Primary();
   if (primary == nullptr) return;
   const bool everyScreen = Scene().SceneOnEveryScreen;
   // The toolkit may make the screens anew when one of them changes (as for

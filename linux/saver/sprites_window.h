@@ -16,14 +16,16 @@
 #include "qt/settings_store.h"
 #include "rules/saver_run.h"
 #include "saver/black_screen.h"
+#include "saver/compositor_watch.h"
+#include "saver/primary_screen.h"
 #include "saver/screen_window.h"
 #include "saver/session_lock_watch.h"
 
 namespace vantlume {
 
-// The saver on Qt: a scene on every screen (the first on the primary), or
-// on the primary over black covers elsewhere, or in a host's window. As a
-// widget it shows nothing itself: it owns the dialog of "/C".
+// The saver on Qt: a scene on every screen (the first on the desktop's
+// primary), or on the primary over black covers elsewhere, or in a host's
+// window. As a widget it shows nothing itself: it owns the dialog of "/C".
 class Sprites final : public QWidget, private SaverPort {
   Q_OBJECT
 
@@ -49,6 +51,8 @@ class Sprites final : public QWidget, private SaverPort {
  private:
   // The primary screen's window, or the host's, for the first scene.
   SaverView TakeView() override;
+  // The desktop's primary screen; null when there is none.
+  QScreen* Primary() const;
   void SetPointer(Pointer pointer) override;
   void SetFrameClock(bool running) override;
   void Ended(int status) override;
@@ -100,6 +104,10 @@ class Sprites final : public QWidget, private SaverPort {
   // No frames while the monitor is off (X), nor past the session's lock.
   std::unique_ptr<DisplayPower> displayPower_;
   std::unique_ptr<SessionLockWatch> lockWatch_;
+  // A Wayland compositor's order of outputs and input anywhere (null
+  // elsewhere), and the primary screen they and the desktop tell.
+  std::unique_ptr<CompositorWatch> compositor_;
+  std::unique_ptr<PrimaryScreen> primary_;
 };
 
 }  // namespace vantlume

@@ -3,8 +3,8 @@
 # status. sway refuses to run as root, so it runs as nobody in a runtime
 # folder of its own; the command connects to its socket by the socket's path.
 # Outputs: VANTLUME_SWAY_OUTPUTS, blank-separated sizes (default 1280x800),
-# named HEADLESS-1, HEADLESS-2, ... from left to right. The command finds
-# the compositor's process in VANTLUME_SWAY_PID.
+# named HEADLESS-1, HEADLESS-2, ... from left to right, top edges in line.
+# The command finds the compositor's process in VANTLUME_SWAY_PID.
 # Usage: with-sway.sh PROGRAM [ARGS...]
 set -u
 
@@ -26,10 +26,15 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT
 
 read -r -a sizes <<<"${VANTLUME_SWAY_OUTPUTS:-1280x800}"
+# Each output at the right of the one before, by name: sway lays them out in
+# the order they come up, which is not their names' (sway 1.10 brings up
+# HEADLESS-2 first).
 n=0
+x=0
 for size in "${sizes[@]}"; do
   n=$((n + 1))
-  echo "output HEADLESS-$n resolution $size" >>"$runtime/sway.conf"
+  echo "output HEADLESS-$n resolution $size position $x 0" >>"$runtime/sway.conf"
+  x=$((x + ${size%x*}))
 done
 # No bar, so nothing else is drawn over the outputs.
 echo "bar swaybar_command true" >>"$runtime/sway.conf"

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -248,6 +249,18 @@ TEST(Mutter, CleanBackgroundOnEveryMonitor) {
 
 TEST(Mutter, ScreensPrimaryLeavesTheOtherMonitorBlack) {
   ExpectCleanBackground(MutterMonitor("Meta-0"), "mutter-primary", MutterMonitor("Meta-1"), true);
+}
+
+// GNOME's primary monitor, which Mutter tells only on the session bus, gets
+// the scene, whichever monitor the compositor announced first.
+TEST(Mutter, ScreensPrimaryFollowsGnomesPrimaryMonitor) {
+  const auto makePrimary = [](const char* connector) {
+    const ToolResult r = runTool(kTools + "mutter-primary.py", {connector}, 20s);
+    return r.finished && r.exitCode == 0 ? std::string() : r.err.toStdString();
+  };
+  ASSERT_EQ(makePrimary("Meta-1"), "");
+  ExpectCleanBackground(MutterMonitor("Meta-1"), "mutter-gnome-primary", MutterMonitor("Meta-0"), true);
+  EXPECT_EQ(makePrimary("Meta-0"), "");
 }
 
 TEST(Mutter, SceneWithItsSprites) { ExpectScene(MutterMonitor("Meta-0"), "mutter-scene"); }

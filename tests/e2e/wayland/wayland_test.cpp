@@ -1,5 +1,6 @@
 // The saver in a Wayland session: a headless sway (with-sway.sh) with two
-// outputs, HEADLESS-1 of 1280x800 and HEADLESS-2 of 800x600 at its right.
+// outputs, HEADLESS-1 of 1280x800 and HEADLESS-2 of 800x600 at its right;
+// the left-most is the primary.
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,32 @@ TEST(WaylandCompositorChanges, FramesShowTheSpritesAndNothingElseAfterUnseenAndR
   EXPECT_TRUE(spritesOnly(QSize(1024, 768), shot))
       << "resized: " << differing << " pixels differ, samples:" << samples.toStdString()
       << "; picture kept at " << keep(shot, "frames-resized");
+  EXPECT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString();
+  EXPECT_EQ(saver.stderrText().toStdString(), "");
+}
+
+// sway has no primary output: the saver takes the left-most, and follows
+// it when the outputs move.
+TEST(WaylandCompositorChanges, ThePrimaryIsTheLeftMostOutput) {
+  const auto place = [](int first, int second) {
+    return swaymsg({QString("output HEADLESS-1 position %1 0; output HEADLESS-2 position %2 0").arg(first).arg(second)});
+  };
+  // Only where the scene is, and black on the other.
+  const auto sceneOnlyOn = [](const QString& scene, const QString& black, const std::string& name) {
+    QImage shot;
+    EXPECT_TRUE(waitForScene(scene, 5s, &shot)) << "no scene on " << scene.toStdString()
+                                                << "; picture kept at " << keep(shot, name);
+    const QImage other = outputShot(black);
+    EXPECT_EQ(litPixels(other), 0) << black.toStdString() << " is not black; picture kept at "
+                                   << keep(other, name + "-black");
+  };
+  ASSERT_TRUE(place(800, 0));
+  Saver saver;
+  saver.writeSettings("preset=5\nscreens=primary");
+  saver.start();
+  sceneOnlyOn("HEADLESS-2", "HEADLESS-1", "leftmost-second");
+  ASSERT_TRUE(place(0, 1280));
+  sceneOnlyOn("HEADLESS-1", "HEADLESS-2", "leftmost-first");
   EXPECT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString();
   EXPECT_EQ(saver.stderrText().toStdString(), "");
 }

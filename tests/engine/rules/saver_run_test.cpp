@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <stdexcept>
 #include <string>
@@ -404,6 +405,51 @@ TEST(SaverUnseen, ALockBeforeStartUpChangesNothing) {
   EXPECT_GT(f.port.shown.size(), shown);
   f.run->OnSessionLocked();
   EXPECT_EQ(f.port.endings, std::vector<int>{0});
+}
+
+// Input somewhere else than the saver's windows (a lock screen's password,
+// another workspace) ends it only while nobody can see a scene; in view the
+// mouse rule alone decides, and a host's saver is the host's to end.
+TEST(SaverUnseen, InputElsewhereEndsTheSaverOnlyWhileNoSceneIsSeen) {
+  struct Case {
+    const char* name;
+    bool hosted;
+    bool started;
+    std::optional<Unseen> unseen;  // set before the input
+    bool ends;
+  };
+  const Case cases[] = {
+      {"in view", false, true, std::nullopt, false},
+      {"covered", false, true, Unseen::Covered, true},
+      {"locked session", false, true, Unseen::SessionLocked, true},
+      {"display taking no frames", false, true, Unseen::DisplayWaiting, true},
+      {"monitor off", false, true, Unseen::DisplayOff, true},
+      {"not started yet", false, false, Unseen::Covered, false},
+      {"in a host's window", true, true, Unseen::Covered, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f(c.hosted);
+    if (c.started) ASSERT_TRUE(f.run->StartUp());
+    if (c.unseen == Unseen::DisplayWaiting) {
+      f.port.wakes = true;
+      f.port.ready = false;
+      for (int i = 0; i < kUnreadyTicksBeforeRest + 1; ++i) f.run->OnFrameTick();
+    } else if (c.unseen) {
+      f.run->SetUnseen(*c.unseen, true);
+    }
+    f.port.calls.clear();
+    f.run->OnInputElsewhere();
+    EXPECT_EQ(f.run->HasEnded(), c.ends);
+    if (c.ends) {
+      // As the mouse rule ends it: the pointer back, the settings on the disk.
+      EXPECT_EQ(f.port.calls.front(), "DefaultPointer");
+      EXPECT_EQ(f.store.flushes, 1);
+      EXPECT_EQ(f.port.endings, std::vector<int>{0});
+    } else {
+      EXPECT_TRUE(f.port.endings.empty());
+    }
+  }
 }
 
 TEST(SaverImageTick, DrawsTheImageAfresh) {
