@@ -24,9 +24,10 @@ VANTLUME_SHIP_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libqt6gui
 VANTLUME_BUILD_PACKAGES=("${VANTLUME_SHIP_PACKAGES[@]}"
   libgtest-dev libgmock-dev googletest libbenchmark-dev)
 
-# The end-to-end tests on Wayland: a headless compositor, its idle manager,
-# a screenshot tool, and wayland-scanner for the test's pointer client.
-VANTLUME_WAYLAND_TEST_PACKAGES=(sway swayidle grim libwayland-bin)
+# The end-to-end tests on Wayland: a headless compositor, its idle manager
+# and lock screen, a screenshot tool, and wayland-scanner for the test's
+# pointer client.
+VANTLUME_WAYLAND_TEST_PACKAGES=(sway swayidle swaylock grim libwayland-bin)
 
 # The desktops most people use, headless, for the idle watcher's tests:
 # Mutter (GNOME's compositor) and KWin (KDE's), each with a session bus of

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -159,6 +160,17 @@ INSTANTIATE_TEST_SUITE_P(Ways, WaylandCover,
                                            Showing{"scale_2", "QT_SCALE_FACTOR", "2"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Moves the pointer, a second and a half apart (the saver hears of input
+// after a second without any), until `endsWithin` says the saver ended
+// within the time given; false when it still runs after five moves.
+bool MovesUntilEnded(Pointer& pointer, const std::function<bool(Ms)>& endsWithin) {
+  for (int i = 0; i < 5; ++i) {
+    if (!pointer.moveTo(300 + 41 * i, 200 + 29 * i)) return false;
+    if (endsWithin(1500ms)) return true;
+  }
+  return false;
+}
+
 // The workspace an output shows, or an empty name.
 QString CurrentWorkspace(const QString& output) {
   const ToolResult r = runTool("swaymsg", {"-r", "-t", "get_outputs"});
@@ -194,6 +206,28 @@ TEST(WaylandUnseen, NoWakeupOnAnotherWorkspaceAndTheSceneBackAfter) {
   EXPECT_TRUE(waitForScene("HEADLESS-2", 5s, &shot)) << keep(shot, "unseen-back-second");
   EXPECT_TRUE(saver.isRunning()) << saver.exitDescription().toStdString();
   EXPECT_EQ(saver.stderrText().toStdString(), "");
+}
+
+// The person switched the saver's workspaces away and works elsewhere: the
+// saver, hidden and without the focus, ends on their first input, as it does
+// behind a lock screen.
+TEST(WaylandUnseen, InputWhileTheSaverIsOnAnotherWorkspaceEndsIt) {
+  Pointer pointer;
+  ASSERT_TRUE(pointer.ready()) << pointer.failure().toStdString();
+  ASSERT_TRUE(pointer.moveTo(640, 400));
+  Saver saver;
+  saver.start({"-count", "10", "-no-adaptive"});
+  ASSERT_TRUE(waitForScene("HEADLESS-1", 5s)) << saver.stderrText().toStdString();
+  std::map<QString, int> windows;
+  ASSERT_TRUE(waitForWindowsOn(saver.pid(), {{"HEADLESS-1", 1}, {"HEADLESS-2", 1}}, 3s, windows))
+      << "full-output windows: " << describe(windows);
+  const QString first = CurrentWorkspace("HEADLESS-1"), second = CurrentWorkspace("HEADLESS-2");
+  ASSERT_TRUE(swaymsg({"focus output HEADLESS-1; workspace 9; focus output HEADLESS-2; workspace 8"}));
+  EXPECT_TRUE(MovesUntilEnded(pointer, [&saver](Ms within) { return saver.waitForExit(within); }))
+      << "the saver still runs on its hidden workspaces after five pointer moves elsewhere";
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+  EXPECT_EQ(saver.stderrText().toStdString(), "");
+  swaymsg({"focus output HEADLESS-1; workspace " + first + "; focus output HEADLESS-2; workspace " + second});
 }
 
 // How a running saver is ended, and what it must leave behind: a status of
@@ -308,6 +342,60 @@ TEST(WaylandIdle, SwayidleStartsItAndPointerMovesEndIt) {
     sleepFor(150ms);
   }
   EXPECT_FALSE(running()) << "the saver is still running after ten pointer moves";
+  idle.terminate();
+  if (!idle.waitForFinished(2000)) idle.kill();
+}
+
+// With a lock screen of its own (swaylock, which tells no one else), the
+// compositor hides the saver's windows and gives the focus to the lock: the
+// first input there, the person about to unlock, ends the saver as a
+// pointer move would, so they do not meet it again once unlocked. Started
+// as sway users have it: swayidle starts the saver, and later the lock.
+TEST(WaylandLock, InputAtSwaylockEndsTheSaverBehindIt) {
+  if (runTool("sh", {"-c", "command -v swaylock"}).exitCode != 0) GTEST_SKIP() << "swaylock is not installed";
+  Pointer pointer;
+  ASSERT_TRUE(pointer.ready()) << pointer.failure().toStdString();
+  ASSERT_TRUE(pointer.moveTo(640, 400));
+  QTemporaryDir home;
+  QDir(home.path()).mkpath("config/Vantlume");
+  QDir(home.path()).mkpath("runtime");
+  QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString pidFile = home.path() + "/saver.pid";
+  QProcess idle;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+  env.insert("XDG_RUNTIME_DIR", home.path() + "/runtime");
+  idle.setProcessEnvironment(env);
+  idle.setStandardOutputFile(QProcess::nullDevice());
+  idle.setStandardErrorFile(QProcess::nullDevice());  // D-Bus warnings without a session bus
+  // No -w: swayidle goes on watching while the saver runs, and locks over it.
+  idle.start("swayidle", {"timeout", "1", QString("echo $$ > %1; exec %2").arg(pidFile, VANTLUME_BINARY),
+                          "timeout", "3", "swaylock -f -c 000080"});
+  ASSERT_TRUE(idle.waitForStarted(5000));
+
+  ASSERT_TRUE(waitForScene("HEADLESS-1", 8s)) << "swayidle did not start the saver";
+  bool ok = false;
+  QFile pidText(pidFile);
+  const qint64 pid = pidText.open(QIODevice::ReadOnly) ? pidText.readAll().trimmed().toLongLong(&ok) : 0;
+  ASSERT_TRUE(ok && pid > 0) << "no saver's pid";
+  const auto ended = [pid] { return !QFile::exists(QString("/proc/%1/exe").arg(pid)); };
+  // The lock's colour over every output.
+  const auto locked = [] {
+    for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) {
+      const QImage shot = outputShot(output);
+      if (shot.isNull() || (shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF) != 0x000080) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(waitUntil(locked, 10s)) << "swaylock did not lock; picture kept at "
+                                      << keep(outputShot("HEADLESS-1"), "lock");
+  EXPECT_FALSE(ended()) << "the lock alone ended the saver";
+  EXPECT_TRUE(MovesUntilEnded(pointer, [&ended](Ms within) { return waitUntil(ended, within); }))
+      << "the saver still runs behind the lock after five pointer moves";
+  // Ended as a pointer move ends it: the settings written out.
+  QFile settings(home.path() + "/config/Vantlume/Vantlume.ini");
+  EXPECT_TRUE(settings.open(QIODevice::ReadOnly) && settings.readAll().contains("elements="))
+      << "the adaptive count was not stored";
   idle.terminate();
   if (!idle.waitForFinished(2000)) idle.kill();
 }
