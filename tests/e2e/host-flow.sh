@@ -1,5 +1,5 @@
 # Shared by the flows of the screen-saver hosts that run the saver as a
-# module (xscreensaver-flow.sh, mate-screensaver-flow.sh); sourced, not run.
+# module (xscreensaver-flow.sh, screensaver-host-flow.sh); sourced, not run.
 # A module reads the settings file at most: it must be left as it was.
 
 failures=0

@@ -1,27 +1,50 @@
 #!/usr/bin/env bash
-# The saver as MATE's screen saver runs it, in the real programs' flow (run
-# it through with-xorg.sh with two monitors): a fresh home whose settings
-# file holds a still scene (the background alone, which the saver's own
-# defaults never show), the package's entry chosen as the theme, the daemon
-# activated (one saver in each monitor's window) and deactivated, then the
-# preferences' preview until its window goes. The settings file is the same
-# byte for byte, and untouched, afterwards.
-# The daemon runs only programs in its own folders and XScreenSaver's, so
+# The saver as MATE's or Xfce's screen saver runs it, in the real programs'
+# flow (run it through with-xorg.sh with two monitors): a fresh home whose
+# settings file holds a still scene (the background alone, which the
+# saver's own defaults never show), the package's entry chosen as the
+# theme, the daemon activated (one saver in each monitor's window) and
+# deactivated, then the preferences' preview until its window goes. The
+# settings file is the same byte for byte, and untouched, afterwards. Xfce
+# hands the options of its Configure button on over those of the file:
+# there the file holds sprites, and the options none.
+# The daemons run only programs in their own folders and XScreenSaver's, so
 # the test runs in a mount namespace of its own in which
 # /usr/libexec/xscreensaver holds the built program alone; that needs root.
-# Usage: mate-screensaver-flow.sh VANTLUME SOURCE_DIR
+# A host its release does not package (xfce4-screensaver before Debian 13)
+# is skipped (status 77), saying so.
+# Usage: screensaver-host-flow.sh mate|xfce VANTLUME SOURCE_DIR
 set -u
-if [ -z "${VANTLUME_MATE_NAMESPACE:-}" ]; then
+host=$1
+case $host in
+  mate)
+    daemon=(mate-screensaver --no-daemon --debug) command=mate-screensaver-command
+    preferences=mate-screensaver-preferences desktop=MATE ;;
+  xfce)
+    daemon=(xfce4-screensaver --debug) command=xfce4-screensaver-command
+    preferences=xfce4-screensaver-preferences desktop=XFCE ;;
+  *) echo "usage: $0 mate|xfce VANTLUME SOURCE_DIR" >&2; exit 2 ;;
+esac
+if ! command -v "${daemon[0]}" >/dev/null; then
+  if apt-cache policy "${daemon[0]}" 2>/dev/null | grep -q '^  Candidate: [^(]'; then
+    echo "FAIL: ${daemon[0]} is packaged for this release but not installed" >&2
+    exit 1
+  fi
+  echo "SKIP: ${daemon[0]} is not packaged for this release ($(. /etc/os-release && echo "$PRETTY_NAME"))"
+  exit 77
+fi
+if [ -z "${VANTLUME_HOST_NAMESPACE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || { echo "SKIP: a mount namespace needs root"; exit 77; }
   unshare --mount true 2>/dev/null || { echo "SKIP: no mount namespace here (unshare --mount)"; exit 77; }
-  VANTLUME_MATE_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
+  VANTLUME_HOST_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
 fi
+shift
 saver=$(readlink -f "$1")
 source_dir=$2
 hacks=/usr/libexec/xscreensaver
 [ -d "$hacks" ] || { echo "FAIL: no $hacks to put the program in (install xscreensaver)" >&2; exit 1; }
 
-home=$(mktemp -d /tmp/vantlume-mate-XXXXXX)
+home=$(mktemp -d "/tmp/vantlume-$host-XXXXXX")
 pids=()
 cleanup() {
   local i
@@ -41,16 +64,20 @@ mount --bind "$home/hacks" "$hacks" || { echo "FAIL: cannot bind a folder over $
 cp "$source_dir/packaging/vantlume-screensaver.desktop" \
   "$home/.local/share/applications/screensavers/vantlume.desktop"
 settings="$home/.config/Vantlume/Vantlume.ini"
-# As the dialog's Save writes them: no sprites, adaptive off.
-printf '[Settings]\nadaptive=0\nbounce=35\nedge=warp\nelements=0\ngravity=flock\ngravstrngth=7\nkaleido=0\npreset=0\nspeed=20.5\n' \
-  >"$settings"
+# As the dialog's Save writes them: no sprites, adaptive off (Xfce: sprites,
+# the kaleidoscope and adaptive, which its options take away).
+if [ "$host" = xfce ]; then
+  printf '[Settings]\nadaptive=1\nbounce=35\nedge=warp\nelements=50\ngravity=flock\ngravstrngth=7\nkaleido=1\npreset=0\nspeed=20.5\n'
+else
+  printf '[Settings]\nadaptive=0\nbounce=35\nedge=warp\nelements=0\ngravity=flock\ngravstrngth=7\nkaleido=0\npreset=0\nspeed=20.5\n'
+fi >"$settings"
 keep_settings "$settings" "$home/settings-before"
 
-# A session of its own: a private bus, the desktop's name (MATE lists only
-# entries shown in it), its settings in a file under this home.
+# A session of its own: a private bus, the desktop's name (the hosts list
+# only entries shown in it), its settings in files under this home.
 mkdir -m 700 "$home/runtime"
 session=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8
-  XDG_RUNTIME_DIR="$home/runtime" XDG_CURRENT_DESKTOP=MATE GSETTINGS_BACKEND=keyfile NO_AT_BRIDGE=1)
+  XDG_RUNTIME_DIR="$home/runtime" XDG_CURRENT_DESKTOP=$desktop GSETTINGS_BACKEND=keyfile NO_AT_BRIDGE=1)
 in_session() { env -i "${session[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" "$@"; }
 # (Started with env itself, not through a function, so that $! is the
 # program's own pid.)
@@ -62,10 +89,20 @@ for _ in $(seq 1 100); do
 done
 bus=$(head -1 "$home/bus")
 [ -n "$bus" ] || { echo "FAIL: no session bus" >&2; exit 1; }
-in_session gsettings set org.mate.screensaver themes "['screensavers-vantlume']"
-in_session gsettings set org.mate.screensaver mode single
-in_session gsettings set org.mate.screensaver lock-enabled false
-in_session gsettings set org.mate.screensaver idle-activation-enabled false
+if [ "$host" = xfce ]; then
+  # Through xfconf, as its preferences store them: mode 2 is a single theme.
+  xfconf() { in_session xfconf-query -c xfce4-screensaver -n -p "$@"; }
+  xfconf /saver/mode -t int -s 2
+  xfconf /saver/themes/list -a -t string -s screensavers-vantlume
+  xfconf /screensavers/vantlume/arguments -t string -s '-count 0 -no-kaleidoscope -no-adaptive'
+  xfconf /lock/enabled -t bool -s false
+  xfconf /saver/idle-activation/enabled -t bool -s false
+else
+  in_session gsettings set org.mate.screensaver themes "['screensavers-vantlume']"
+  in_session gsettings set org.mate.screensaver mode single
+  in_session gsettings set org.mate.screensaver lock-enabled false
+  in_session gsettings set org.mate.screensaver idle-activation-enabled false
+fi
 
 # The savers the host runs for this home, other than those given.
 savers() {
@@ -123,21 +160,20 @@ shows_still_scene() {
     [ "$differing" = 0 ] && return 0
     sleep 0.2
   done
-  cp "$home/shot.png" "/tmp/vantlume-mate-${geometry//[x+]/_}.png"
-  echo "$differing pixels differ (kept in /tmp/vantlume-mate-${geometry//[x+]/_}.png)"
+  cp "$home/shot.png" "/tmp/vantlume-$host-${geometry//[x+]/_}.png"
+  echo "$differing pixels differ (kept in /tmp/vantlume-$host-${geometry//[x+]/_}.png)"
   return 1
 }
 
-env -i "${session[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver --no-daemon --debug \
-  >"$home/daemon.log" 2>&1 &
+env -i "${session[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" "${daemon[@]}" >"$home/daemon.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do
-  in_session mate-screensaver-command --query >/dev/null 2>&1 && break
+  in_session "$command" --query >/dev/null 2>&1 && break
   sleep 0.1
 done
 
-echo "== mate-screensaver-command --activate: one saver on each monitor"
-in_session mate-screensaver-command --activate >/dev/null 2>&1 || fail "the daemon did not take --activate"
+echo "== $command --activate: one saver on each monitor"
+in_session "$command" --activate >/dev/null 2>&1 || fail "the daemon did not take --activate"
 if running=$(wait_for_savers 2); then
   pids+=($running)
   geometries=$(for pid in $running; do window_of "$pid"; done | sort | tr '\n' ' ')
@@ -146,7 +182,7 @@ if running=$(wait_for_savers 2); then
     said=$(shows_still_scene "$geometry") || fail "monitor $geometry does not show the stored still scene: $said"
   done
   start=$(date +%s%N)
-  in_session mate-screensaver-command --deactivate >/dev/null 2>&1
+  in_session "$command" --deactivate >/dev/null 2>&1
   # The daemon waits for its savers to end before it lets the desktop go.
   took=$(ended_after "$start" $running) || fail "the savers still run 10 s after --deactivate"
   echo "the savers ended ${took} ms after --deactivate"
@@ -155,15 +191,15 @@ else
   fail "the daemon ran $(wc -w <<<"$running") savers for two monitors: $(grep -i 'command\|job' "$home/daemon.log" | tail -5)"
 fi
 
-echo "== mate-screensaver-preferences: the preview, until its window goes"
-env -i "${session[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-preferences \
-  >"$home/preferences.log" 2>&1 &
+echo "== $preferences: the preview, until its window goes"
+env -i "${session[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" "$preferences" >"$home/preferences.log" 2>&1 &
 preferences=$!
 pids+=("$preferences")
 if preview=$(wait_for_savers 1 ${running:-}); then
   pids+=($preview)
   geometry=$(window_of "$preview")
-  [ "${geometry%%+*}" = 480x300 ] || fail "the preview's window is $geometry"
+  # MATE's preview has a size of its own; Xfce's grows with the window.
+  [ "$host" = xfce ] || [ "${geometry%%+*}" = 480x300 ] || fail "the preview's window is $geometry"
   said=$(shows_still_scene "$geometry") || fail "the preview does not show the stored still scene: $said"
   # The preferences end without a word to the saver: only its window goes.
   start=$(date +%s%N)
@@ -174,10 +210,10 @@ if preview=$(wait_for_savers 1 ${running:-}); then
 else
   fail "the preferences started no preview: $(tail -5 "$home/preferences.log")"
 fi
-in_session mate-screensaver-command --exit >/dev/null 2>&1
+in_session "$command" --exit >/dev/null 2>&1
 
 echo "== what the savers said, and the settings file"
-said=$(sed -n 's/.*command output: //p' "$home/daemon.log" | grep -v '^QStandardPaths: ' | sort -u)
+said=$(sed -n 's/.*command output: //Ip' "$home/daemon.log" | grep -v '^QStandardPaths: ' | sort -u)
 [ -z "$said" ] || fail "the savers said: $said"
 settings_left_alone
 flow_status
