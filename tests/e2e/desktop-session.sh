@@ -38,8 +38,15 @@ start_compositor() {
 # Waits up to 30 s for the compositor's socket and its name $1 on the bus,
 # then runs the rest of the arguments in the session and returns their status.
 run_when_ready() {
-  local name=$1 ready=""
+  wait_until_ready "$1" || return 1
   shift
+  run_in_session "$@"
+}
+
+# Waits up to 30 s for the compositor's socket and its name $1 on the bus;
+# says what the compositor said and fails when they do not come.
+wait_until_ready() {
+  local name=$1 ready=""
   for _ in $(seq 1 300); do
     kill -0 "$compositor_pid" 2>/dev/null || break
     if [ -S "$runtime/wayland-0" ] && DBUS_SESSION_BUS_ADDRESS="$bus" dbus-send --session --print-reply \
@@ -55,6 +62,10 @@ run_when_ready() {
     cat "$runtime/compositor.log" >&2
     return 1
   fi
+}
+
+# Runs the arguments in the session and returns their status.
+run_in_session() {
   unset DISPLAY QT_QPA_PLATFORM
   export WAYLAND_DISPLAY="$runtime/wayland-0" XDG_RUNTIME_DIR="$runtime" DBUS_SESSION_BUS_ADDRESS="$bus"
   export VANTLUME_COMPOSITOR_PID="$compositor_pid"

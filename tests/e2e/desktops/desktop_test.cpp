@@ -44,6 +44,11 @@ QImage Take(const QString& tool, const QStringList& args) {
 }
 
 Camera KWinScreen() {
+  // Where KWin composites without OpenGL its screenshot interface has no
+  // picture: with-kwin.sh runs it in a headless sway then, and the picture
+  // is of the sway output that shows KWin's whole screen.
+  const QString nestedIn = qEnvironmentVariable("VANTLUME_KWIN_NESTED_IN");
+  if (!nestedIn.isEmpty()) return [nestedIn] { return Take(kTools + "nested-shot.sh", {nestedIn}); };
   return [] { return Take(kTools + "kwin-shot.py", {}); };
 }
 Camera MutterMonitor(const QString& connector) {
@@ -235,6 +240,37 @@ double RunningFrameRate() {
 }
 
 TEST(KWin, CleanBackgroundExactly) { ExpectCleanBackground(KWinScreen(), "kwin-clean"); }
+
+// KWin's own pointer, moved through its fake-input protocol over the saver
+// that covers the screen: five moves leave it running, a sixth ends it.
+TEST(KWin, PointerMovesEndIt) {
+  QProcess pointer;
+  pointer.start(QStringLiteral(VANTLUME_TEST_CLIENTS "/fake_pointer"), QStringList{});
+  ASSERT_TRUE(pointer.waitForReadyRead(10000)) << "the pointer client did not start";
+  ASSERT_EQ(pointer.readLine().trimmed().toStdString(), "ready");
+  const auto move = [&pointer](int dx, int dy) {
+    pointer.write(QString("%1 %2\n").arg(dx).arg(dy).toUtf8());
+    return pointer.waitForReadyRead(5000) && pointer.readLine().trimmed() == "moved";
+  };
+  Saver saver;
+  saver.start({"-count", "0", "-no-kaleidoscope", "-no-adaptive"});
+  QString samples;
+  const QImage shot = Await(
+      KWinScreen(), [&](const QImage& s) { return BackgroundMismatches(s, samples = {}) == 0; }, 15s);
+  ASSERT_EQ(BackgroundMismatches(shot, samples), 0)
+      << "the saver does not cover the screen; picture kept at " << Keep(shot, "kwin-pointer");
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(move(9, 7));
+  EXPECT_FALSE(saver.waitForExit(300ms)) << "ended after five pointer moves";
+  for (int i = 0; i < 5 && saver.isRunning(); ++i) {
+    ASSERT_TRUE(move(-9, 7));
+    saver.waitForExit(300ms);
+  }
+  ASSERT_TRUE(saver.waitForExit(3s)) << "still running after ten pointer moves";
+  EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+  EXPECT_EQ(saver.stderrText().toStdString(), "");
+  pointer.closeWriteChannel();
+  pointer.waitForFinished(3000);
+}
 
 TEST(KWin, SceneWithItsSprites) { ExpectScene(KWinScreen(), "kwin-scene"); }
 
