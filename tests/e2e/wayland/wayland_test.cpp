@@ -379,11 +379,12 @@ TEST(WaylandLock, InputAtSwaylockEndsTheSaverBehindIt) {
   const qint64 pid = pidText.open(QIODevice::ReadOnly) ? pidText.readAll().trimmed().toLongLong(&ok) : 0;
   ASSERT_TRUE(ok && pid > 0) << "no saver's pid";
   const auto ended = [pid] { return !QFile::exists(QString("/proc/%1/exe").arg(pid)); };
-  // The lock's colour over every output.
+  // The lock's colour over every output (a corner: the pointer and the
+  // lock's ring stay in the middle).
   const auto locked = [] {
     for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) {
       const QImage shot = outputShot(output);
-      if (shot.isNull() || (shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF) != 0x000080) return false;
+      if (shot.isNull() || (shot.pixel(10, 10) & 0xFFFFFF) != 0x000080) return false;
     }
     return true;
   };
