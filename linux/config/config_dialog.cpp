@@ -1,11 +1,13 @@
 #include "config/config_dialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +26,39 @@ namespace vantlume {
 
 namespace {
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// A list whose closed popup claims no focus. The popup's list keeps the
+// chosen entry as its current item, which the toolkit's accessibility
+// (since Qt 6.5 a child of the list's) reports as focused whether the popup
+// is open or not: a screen reader would find "(none)" focused beside the
+// real focus. So the popup's list has a current item only while it is open.
+class ChoiceList final : public QComboBox {
+ public:
+  explicit ChoiceList(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { ForgetPopupCurrent(); });
+    // The popup may close after a moment (the style flashes the entry
+    // chosen), and without a call of hidePopup (Escape).
+    view()->window()->installEventFilter(this);
+  }
+  void showPopup() override {
+    view()->selectionModel()->setCurrentIndex(model()->index(currentIndex(), modelColumn(), rootModelIndex()),
+                                              QItemSelectionModel::ClearAndSelect);
+    QComboBox::showPopup();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view()->window() && event->type() == QEvent::Hide) {
+      view()->selectionModel()->clearCurrentIndex();
+    }
+    return QComboBox::eventFilter(watched, event);
+  }
+
+ private:
+  void ForgetPopupCurrent() {
+    if (!view()->isVisible()) view()->selectionModel()->clearCurrentIndex();
+  }
+};
 }  // namespace
 
 ConfigServices DefaultConfigServices(QString settingsPlace, std::function<QString()> saveProblem) {
@@ -93,7 +128,7 @@ void ConfigDialog::BuildControls() {
         break;
       }
       case ControlKind::List: {
-        auto* list = new QComboBox(parent);
+        auto* list = new ChoiceList(parent);
         for (std::string_view entry : kPresetEntries) list->addItem(Text(entry));
         widget = list;
         break;

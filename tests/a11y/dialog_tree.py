@@ -60,11 +60,13 @@ def key(name):
     subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
 
 
+def all_focused(root):
+    return [acc for acc in nodes(root) if acc.getState().contains(pyatspi.STATE_FOCUSED)]
+
+
 def focused(dialog):
-    for acc in nodes(dialog):
-        if acc.getState().contains(pyatspi.STATE_FOCUSED):
-            return acc
-    return None
+    found = all_focused(dialog)
+    return found[0] if found else None
 
 
 def called(acc):
@@ -112,7 +114,18 @@ try:
         return None
 
     dialog = wait_for(find_dialog, "the Configuration dialog in the AT-SPI tree")
+    application = dialog.parent
+    while application.getRole() != pyatspi.ROLE_APPLICATION:
+        application = application.parent
     wait_for(lambda: focused(dialog), "a focused control")
+
+    # A screen reader meets one focus: nothing else in the program says it
+    # has it (the list's entries while it is closed, say).
+    def one_focus(where):
+        claim = [f"{called(a)} ({a.getRoleName()})" for a in all_focused(application)]
+        check(len(claim) == 1, f"{where}: focused {claim}")
+
+    one_focus("at the opening")
     # It opens on the first place Tab reaches: the chosen gravity.
     check(called(focused(dialog)) == "Flock", f"the dialog opens on {called(focused(dialog))!r}")
     everything = list(nodes(dialog))
@@ -172,11 +185,23 @@ try:
         key("Tab")
         time.sleep(0.3)
         walk.append(called(focused(dialog)))
+        one_focus(f"Tab to {walk[-1]!r}")
     # Wherever the focus starts, one step on the walk is the order of the
     # places, round to where it began.
     walk = walk[1:]
     i = expected.index(walk[0]) if walk[0] in expected else 0
     check(walk == expected[i:] + expected[:i], f"Tab order {walk}")
+
+    # The list opened from the keyboard: the chosen entry has the focus, and
+    # once it is closed again the list itself, alone.
+    tab_to(dialog, "Presets")
+    key("alt+Down")
+    entry = wait_for(lambda: [a for a in all_focused(application) if a.getRole() == pyatspi.ROLE_LIST_ITEM],
+                     "the open list's entry taking the focus")
+    check([a.name for a in entry] == ["(none)"], f"the open list's focused entries {[a.name for a in entry]}")
+    key("Escape")
+    wait_for(lambda: called(focused(dialog)) == "Presets", "the focus back on the closed list")
+    one_focus("the list closed again")
 
     # Space on the credits strip scrolls it; Enter on the banner opens the page.
     def top(a):
