@@ -58,7 +58,8 @@ std::unique_ptr<CompositorWatch> CompositorWatch::Open(Hooks hooks) {
   // The globals, then what they send at once (the order of outputs).
   wl_display_roundtrip_queue(display, watch->queue_);
   if (watch->seat_ != nullptr && watch->notifier_ != nullptr) {
-    watch->notification_ = ext_idle_notifier_v1_get_idle_notification(watch->notifier_, kQuietMillis, watch->seat_);
+    watch->notification_ =
+        ext_idle_notifier_v1_get_idle_notification(watch->notifier_, kQuietMillis, watch->seat_);
     ext_idle_notification_v1_add_listener(watch->notification_, &kNotificationListener, watch.get());
   } else if (watch->seat_ != nullptr && watch->kdeIdle_ != nullptr) {
     watch->kdeTimeout_ = org_kde_kwin_idle_get_idle_timeout(watch->kdeIdle_, watch->seat_, kQuietMillis);

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
@@ -299,51 +300,73 @@ INSTANTIATE_TEST_SUITE_P(
                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// swayidle in the session, with the saver's settings and runtime folder in
+// a home of their own; each "vantlume" of its commands starts the saver
+// and notes its pid.
+class Swayidle {
+ public:
+  explicit Swayidle(const QString& settings = {}) {
+    QDir(home_.path()).mkpath("config/Vantlume");
+    QDir(home_.path()).mkpath("runtime");
+    QFile::setPermissions(home_.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!settings.isEmpty()) {
+      QFile file(SettingsPath());
+      if (file.open(QIODevice::WriteOnly)) file.write(("[Settings]\n" + settings + "\n").toUtf8());
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home_.path() + "/config");
+    env.insert("XDG_RUNTIME_DIR", home_.path() + "/runtime");
+    process_.setProcessEnvironment(env);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());  // D-Bus warnings without a session bus
+  }
+  ~Swayidle() {
+    process_.terminate();
+    if (!process_.waitForFinished(2000)) process_.kill();
+  }
+  bool Start(QStringList args) {
+    const QString saver = QString("echo $$ > %1/saver.pid; exec %2").arg(home_.path(), VANTLUME_BINARY);
+    args.replaceInStrings(QRegularExpression("^vantlume$"), saver);
+    process_.start("swayidle", args);
+    return process_.waitForStarted(5000);
+  }
+  // The pid of the saver it started, or 0.
+  qint64 SaverPid() const {
+    QFile text(home_.path() + "/saver.pid");
+    bool ok = false;
+    const qint64 pid = text.open(QIODevice::ReadOnly) ? text.readAll().trimmed().toLongLong(&ok) : 0;
+    return ok ? pid : 0;
+  }
+  QString SettingsPath() const { return home_.path() + "/config/Vantlume/Vantlume.ini"; }
+
+ private:
+  QTemporaryDir home_;
+  QProcess process_;
+};
+
+bool Runs(qint64 pid) { return QFile::exists(QString("/proc/%1/exe").arg(pid)); }
+
 // The line the README gives, with a timeout of a second: the compositor's
 // idle manager starts the saver, and the pointer's moves end it.
 TEST(WaylandIdle, SwayidleStartsItAndPointerMovesEndIt) {
   Pointer pointer;
   ASSERT_TRUE(pointer.ready()) << pointer.failure().toStdString();
   ASSERT_TRUE(pointer.moveTo(640, 400));
-  QTemporaryDir home;
-  QDir(home.path()).mkpath("config/Vantlume");
-  QDir(home.path()).mkpath("runtime");
-  QFile::setPermissions(home.path() + "/runtime",
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  QFile settings(home.path() + "/config/Vantlume/Vantlume.ini");
-  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-  settings.write("[Settings]\npreset=5\n");
-  settings.close();
-  const QString pidFile = home.path() + "/saver.pid";
-
-  QProcess idle;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-  env.insert("XDG_RUNTIME_DIR", home.path() + "/runtime");
-  idle.setProcessEnvironment(env);
-  idle.setStandardOutputFile(QProcess::nullDevice());
-  idle.setStandardErrorFile(QProcess::nullDevice());  // D-Bus warnings without a session bus
-  idle.start("swayidle", {"-w", "timeout", "1",
-                          QString("echo $$ > %1; exec %2").arg(pidFile, VANTLUME_BINARY)});
-  ASSERT_TRUE(idle.waitForStarted(5000));
+  Swayidle idle("preset=5");
+  ASSERT_TRUE(idle.Start({"-w", "timeout", "1", "vantlume"}));
 
   QImage shot;
-  const bool covered = waitForScene("HEADLESS-1", 8s, &shot);
-  bool ok = false;
-  QFile pidText(pidFile);
-  const qint64 pid = pidText.open(QIODevice::ReadOnly) ? pidText.readAll().trimmed().toLongLong(&ok) : 0;
-  EXPECT_TRUE(covered) << "no scene within 8 s; picture kept at " << keep(shot, "idle");
-  ASSERT_TRUE(ok && pid > 0) << "swayidle did not start the saver";
+  EXPECT_TRUE(waitForScene("HEADLESS-1", 8s, &shot)) << "no scene within 8 s; picture kept at "
+                                                     << keep(shot, "idle");
+  const qint64 pid = idle.SaverPid();
+  ASSERT_GT(pid, 0) << "swayidle did not start the saver";
 
   // Pointer moves until the saver is gone (six, as the rule goes).
-  const auto running = [pid] { return QFile::exists(QString("/proc/%1/exe").arg(pid)); };
-  for (int i = 0; i < 10 && running(); ++i) {
+  for (int i = 0; i < 10 && Runs(pid); ++i) {
     ASSERT_TRUE(pointer.moveTo(100 + 37 * i, 100 + 23 * i));
     sleepFor(150ms);
   }
-  EXPECT_FALSE(running()) << "the saver is still running after ten pointer moves";
-  idle.terminate();
-  if (!idle.waitForFinished(2000)) idle.kill();
+  EXPECT_FALSE(Runs(pid)) << "the saver is still running after ten pointer moves";
 }
 
 // With a lock screen of its own (swaylock, which tells no one else), the
@@ -356,29 +379,13 @@ TEST(WaylandLock, InputAtSwaylockEndsTheSaverBehindIt) {
   Pointer pointer;
   ASSERT_TRUE(pointer.ready()) << pointer.failure().toStdString();
   ASSERT_TRUE(pointer.moveTo(640, 400));
-  QTemporaryDir home;
-  QDir(home.path()).mkpath("config/Vantlume");
-  QDir(home.path()).mkpath("runtime");
-  QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const QString pidFile = home.path() + "/saver.pid";
-  QProcess idle;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-  env.insert("XDG_RUNTIME_DIR", home.path() + "/runtime");
-  idle.setProcessEnvironment(env);
-  idle.setStandardOutputFile(QProcess::nullDevice());
-  idle.setStandardErrorFile(QProcess::nullDevice());  // D-Bus warnings without a session bus
+  Swayidle idle;
   // No -w: swayidle goes on watching while the saver runs, and locks over it.
-  idle.start("swayidle", {"timeout", "1", QString("echo $$ > %1; exec %2").arg(pidFile, VANTLUME_BINARY),
-                          "timeout", "3", "swaylock -f -c 000080"});
-  ASSERT_TRUE(idle.waitForStarted(5000));
+  ASSERT_TRUE(idle.Start({"timeout", "1", "vantlume", "timeout", "3", "swaylock -f -c 000080"}));
 
   ASSERT_TRUE(waitForScene("HEADLESS-1", 8s)) << "swayidle did not start the saver";
-  bool ok = false;
-  QFile pidText(pidFile);
-  const qint64 pid = pidText.open(QIODevice::ReadOnly) ? pidText.readAll().trimmed().toLongLong(&ok) : 0;
-  ASSERT_TRUE(ok && pid > 0) << "no saver's pid";
-  const auto ended = [pid] { return !QFile::exists(QString("/proc/%1/exe").arg(pid)); };
+  const qint64 pid = idle.SaverPid();
+  ASSERT_GT(pid, 0) << "no saver's pid";
   // The lock's colour over every output (a corner: the pointer and the
   // lock's ring stay in the middle).
   const auto locked = [] {
@@ -390,15 +397,14 @@ TEST(WaylandLock, InputAtSwaylockEndsTheSaverBehindIt) {
   };
   ASSERT_TRUE(waitUntil(locked, 10s)) << "swaylock did not lock; picture kept at "
                                       << keep(outputShot("HEADLESS-1"), "lock");
-  EXPECT_FALSE(ended()) << "the lock alone ended the saver";
+  EXPECT_TRUE(Runs(pid)) << "the lock alone ended the saver";
+  const auto ended = [pid] { return !Runs(pid); };
   EXPECT_TRUE(MovesUntilEnded(pointer, [&ended](Ms within) { return waitUntil(ended, within); }))
       << "the saver still runs behind the lock after five pointer moves";
   // Ended as a pointer move ends it: the settings written out.
-  QFile settings(home.path() + "/config/Vantlume/Vantlume.ini");
+  QFile settings(idle.SettingsPath());
   EXPECT_TRUE(settings.open(QIODevice::ReadOnly) && settings.readAll().contains("elements="))
       << "the adaptive count was not stored";
-  idle.terminate();
-  if (!idle.waitForFinished(2000)) idle.kill();
 }
 
 // The tests that change the compositor run in one of their own, in this
@@ -478,7 +484,8 @@ TEST(WaylandCompositorChanges, FramesShowTheSpritesAndNothingElseAfterUnseenAndR
 // it when the outputs move.
 TEST(WaylandCompositorChanges, ThePrimaryIsTheLeftMostOutput) {
   const auto place = [](int first, int second) {
-    return swaymsg({QString("output HEADLESS-1 position %1 0; output HEADLESS-2 position %2 0").arg(first).arg(second)});
+    return swaymsg(
+        {QString("output HEADLESS-1 position %1 0; output HEADLESS-2 position %2 0").arg(first).arg(second)});
   };
   // Only where the scene is, and black on the other.
   const auto sceneOnlyOn = [](const QString& scene, const QString& black, const std::string& name) {
