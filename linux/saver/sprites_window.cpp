@@ -69,8 +69,6 @@ Sprites::Sprites(SettingsPort& store, const std::string& commandHead, std::optio
   primary_ = std::make_unique<PrimaryScreen>(compositor_.get(), [this] { FollowScreensSoon(); });
 }
 
-QScreen* Sprites::Primary() const { return primary_ ? primary_->Screen() : QGuiApplication::primaryScreen(); }
-
 Sprites::~Sprites() = default;
 
 bool Sprites::StartUp() {
@@ -98,6 +96,8 @@ std::unique_ptr<ScreenWindow> Sprites::MakeWindow(QScreen* screen, bool first) {
   if (!first) *key = window.get();
   return window;
 }
+
+QScreen* Sprites::Primary() const { return primary_ ? primary_->Screen() : QGuiApplication::primaryScreen(); }
 
 SaverView Sprites::TakeView() {
   QScreen* screen = Primary();
