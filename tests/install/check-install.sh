@@ -61,6 +61,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6gui6 libc6; do
   grep -q "$lib" <<<"$depends" || fail "package does not depend on $lib: $depends"
 done
+# The Qt whose platform classes it was built against, by the name this
+# release's Qt gives that interface.
+abi=$(dpkg-query -W -f '${Provides}\n' 'libqt6core6*' | grep -oE 'qt6-base(-private)?-abi \(= [^)]+\)' | head -1)
+[ -z "$abi" ] || grep -qF "$abi" <<<"$depends" || fail "package does not depend on $abi: $depends"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -q qt6-wayland <<<"$recommends" || fail "package does not recommend qt6-wayland: $recommends"
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || fail "package does not install: $(tail -3 "$work/apt.log")"
