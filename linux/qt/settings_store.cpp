@@ -58,7 +58,7 @@ SettingsStore::SettingsStore()
                 QStringLiteral("/Vantlume/Vantlume.ini")) {
   flushTimer_.setSingleShot(true);
   flushTimer_.setInterval(1000);
-  connect(&flushTimer_, &QTimer::timeout, this, &SettingsStore::Flush);
+  connect(&flushTimer_, &QTimer::timeout, this, &SettingsStore::WriteBehind);
   ReadSystemDefaults();
   Look();
   if (!file_.Writable()) {
@@ -70,7 +70,17 @@ SettingsStore::SettingsStore()
   }
 }
 
-SettingsStore::~SettingsStore() { FinalFlush(); }
+SettingsStore::~SettingsStore() {
+  FinalFlush();
+  if (writer_.joinable()) {
+    {
+      const std::lock_guard<std::mutex> hold(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+  }
+}
 
 void SettingsStore::ReadSystemDefaults() {
   const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -105,9 +115,9 @@ std::string SettingsStore::ReadSetting(std::string_view key, std::string_view fa
 }
 
 std::string SettingsStore::ReadCurrentSetting(std::string_view key, std::string_view fallback) {
-  // A flush reads the file again, after putting out what this process has
-  // pending.
-  Flush();
+  // Only reads: what this process changed still reads first, and reaches the
+  // file by the delayed write.
+  Look();
   return ReadSetting(key, fallback);
 }
 
@@ -129,11 +139,11 @@ void SettingsStore::WriteSetting(std::string_view key, std::string_view text) {
 }
 
 void SettingsStore::FlushPending() {
-  if (flushTimer_.isActive()) Flush();
+  if (flushTimer_.isActive() || writing_) Flush();
 }
 
 void SettingsStore::FinalFlush() {
-  if (!unsaved_.empty() && !Flush() && busyTries_ > 0) SayBusy();
+  if ((writing_ || !unsaved_.empty()) && !Flush() && busyTries_ > 0) SayBusy();
 }
 
 void SettingsStore::SayBusy() {
@@ -142,104 +152,187 @@ void SettingsStore::SayBusy() {
                              .arg(fileName_));
 }
 
-bool SettingsStore::LeftAlone(const SettingsFileCheck& check) {
-  return Failed(Trouble::FileUnusable,
-                Unusable(check, fileName_) +
-                    QStringLiteral("; leaving it as it is, and changes are kept only while running"),
-                Sentence(Unusable(check, fileName_)) + QStringLiteral(" Move it out of the way, or mend it."));
+bool SettingsStore::Flush() {
+  flushTimer_.stop();
+  Settle();
+  if (unsaved_.empty()) {
+    Look();
+    return true;
+  }
+  return Take(WriteChanges(fileName_, unsaved_, servingTheDialog_));
 }
 
-bool SettingsStore::Failed(Trouble trouble, const QString& line, const QString& problem) {
-  Say(trouble, line);
-  problem_ = problem;
+void SettingsStore::WriteBehind() {
+  // One write at a time; a change made meanwhile follows it.
+  if (writing_ || unsaved_.empty()) return;
+  writing_ = true;
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    job_ = Job{unsaved_, servingTheDialog_};
+  }
+  if (!writer_.joinable()) writer_ = std::thread(&SettingsStore::WriteLoop, this);
+  wake_.notify_all();
+}
+
+void SettingsStore::WriteLoop() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  for (;;) {
+    wake_.wait(hold, [this] { return job_.has_value() || stopping_; });
+    if (!job_) return;
+    Job job = std::move(*job_);
+    job_.reset();
+    hold.unlock();
+    Outcome outcome = WriteChanges(fileName_, std::move(job.changes), job.forTheDialog);
+    hold.lock();
+    done_ = std::move(outcome);
+    wake_.notify_all();
+    QMetaObject::invokeMethod(this, &SettingsStore::TakeWritten, Qt::QueuedConnection);
+  }
+}
+
+void SettingsStore::Settle() {
+  if (!writing_) return;
+  std::optional<Outcome> outcome;
+  {
+    std::unique_lock<std::mutex> hold(mutex_);
+    wake_.wait(hold, [this] { return done_.has_value(); });
+    outcome.swap(done_);
+  }
+  writing_ = false;
+  Take(std::move(*outcome));
+}
+
+void SettingsStore::TakeWritten() {
+  std::optional<Outcome> outcome;
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    outcome.swap(done_);
+  }
+  if (!outcome) return;
+  writing_ = false;
+  // A key that changed while it was written goes a second later.
+  if (Take(std::move(*outcome)) && !unsaved_.empty() && !flushTimer_.isActive()) flushTimer_.start();
+}
+
+bool SettingsStore::Take(Outcome outcome) {
+  file_ = std::move(outcome.file);
+  values_ = file_.Readable() ? GroupTexts(file_.text, Group()) : std::map<QString, QString>{};
+  if (!outcome.note.isEmpty()) std::fprintf(stderr, "vantlume: %s\n", qPrintable(outcome.note));
+  switch (outcome.result) {
+    case Outcome::Result::Written:
+      busyTries_ = 0;
+      for (const auto& [key, text] : outcome.changes) {
+        if (const auto it = unsaved_.find(key); it != unsaved_.end() && it->second == text) unsaved_.erase(it);
+      }
+      problem_.clear();
+      return true;
+    case Outcome::Result::Busy:
+      // Tried again in a second; the saver goes on meanwhile.
+      if (QCoreApplication::instance() != nullptr) flushTimer_.start();
+      if (++busyTries_ >= kBusyTriesBeforeSaying) SayBusy();
+      problem_ = QStringLiteral("Another program holds its lock, %1.lock, and has not let go of it: wait until it "
+                                "has finished.")
+                     .arg(fileName_);
+      return false;
+    case Outcome::Result::Failed:
+      busyTries_ = 0;
+      Say(outcome.trouble, outcome.line);
+      problem_ = outcome.problem;
+      return false;
+  }
   return false;
 }
 
-bool SettingsStore::Flush() {
-  flushTimer_.stop();
-  Look();
-  if (unsaved_.empty()) return true;
-  using Kind = SettingsFileCheck::Kind;
-  const auto replaceable = [this](const SettingsFileCheck& check) {
-    return servingTheDialog_ && (check.kind == Kind::NotUnderstood || check.kind == Kind::TooLarge);
+SettingsStore::Outcome SettingsStore::WriteChanges(const QString& fileName, std::map<QString, QString> changes,
+                                                   bool forTheDialog) {
+  Outcome out;
+  out.changes = std::move(changes);
+  const auto failed = [&out](Trouble trouble, const QString& line, const QString& problem) {
+    out.result = Outcome::Result::Failed;
+    out.trouble = trouble;
+    out.line = line;
+    out.problem = problem;
+    return out;
   };
-  if (!file_.Writable() && !replaceable(file_)) return LeftAlone(file_);
+  const auto leftAlone = [&] {
+    return failed(Trouble::FileUnusable,
+                  Unusable(out.file, fileName) +
+                      QStringLiteral("; leaving it as it is, and changes are kept only while running"),
+                  Sentence(Unusable(out.file, fileName)) + QStringLiteral(" Move it out of the way, or mend it."));
+  };
+  using Kind = SettingsFileCheck::Kind;
+  const auto replaceable = [forTheDialog](const SettingsFileCheck& check) {
+    return forTheDialog && (check.kind == Kind::NotUnderstood || check.kind == Kind::TooLarge);
+  };
+  out.file = CheckSettingsFile(fileName);
+  if (!out.file.Writable() && !replaceable(out.file)) return leftAlone();
 
   // The folder is made as for the first write ever; the lock lives in it.
-  QDir().mkpath(QFileInfo(fileName_).absolutePath());
-  const SettingsLock lock(fileName_, servingTheDialog_ ? kDialogPatience : std::chrono::milliseconds(0));
+  QDir().mkpath(QFileInfo(fileName).absolutePath());
+  const SettingsLock lock(fileName, forTheDialog ? kDialogPatience : std::chrono::milliseconds(0));
   if (lock.Busy()) {
-    // Tried again in a second, between frames; the saver goes on meanwhile.
-    if (QCoreApplication::instance() != nullptr) flushTimer_.start();
-    if (++busyTries_ >= kBusyTriesBeforeSaying) SayBusy();
-    problem_ = QStringLiteral("Another program holds its lock, %1.lock, and has not let go of it: wait until it "
-                              "has finished.")
-                   .arg(fileName_);
-    return false;
+    out.result = Outcome::Result::Busy;
+    return out;
   }
-  busyTries_ = 0;
   if (!lock.Held()) {
-    return Failed(Trouble::CannotWrite,
+    return failed(Trouble::CannotWrite,
                   QStringLiteral("cannot write the settings file %1: %2; changes are kept only while running")
-                      .arg(fileName_, lock.Reason()),
+                      .arg(fileName, lock.Reason()),
                   QStringLiteral("Make sure you may write to that file and its folder (%1).").arg(lock.Reason()));
   }
 
   // What stands there now, with the lock held, is what gets changed.
-  Look();
-  std::string base = file_.text;
-  if (!file_.Writable()) {
-    if (!replaceable(file_)) return LeftAlone(file_);
+  out.file = CheckSettingsFile(fileName);
+  std::string base = out.file.text;
+  if (!out.file.Writable()) {
+    if (!replaceable(out.file)) return leftAlone();
     // The dialog's Save: the old file kept whole beside the new one.
     QString kept;
     QString reason;
-    if (!KeepAside(fileName_, kept, reason)) {
+    if (!KeepAside(fileName, kept, reason)) {
       const QString why =
-          Unusable(file_, fileName_) + QStringLiteral(", and it cannot be kept as %1 (%2)").arg(kept, reason);
-      return Failed(Trouble::CannotKeep, why + QStringLiteral("; nothing was saved"),
+          Unusable(out.file, fileName) + QStringLiteral(", and it cannot be kept as %1 (%2)").arg(kept, reason);
+      return failed(Trouble::CannotKeep, why + QStringLiteral("; nothing was saved"),
                     Sentence(why) + QStringLiteral(" Move it out of the way."));
     }
-    std::fprintf(stderr, "vantlume: %s; it is kept as %s, and a new one is written\n",
-                 qPrintable(Unusable(file_, fileName_)), qPrintable(kept));
+    out.note = Unusable(out.file, fileName) + QStringLiteral("; it is kept as %1, and a new one is written").arg(kept);
     base.clear();
   }
-  const std::optional<std::string> text = WithGroupTexts(base, Group(), unsaved_);
+  const std::optional<std::string> text = WithGroupTexts(base, Group(), out.changes);
   if (!text) {
-    return Failed(Trouble::OpenLine,
+    return failed(Trouble::OpenLine,
                   QStringLiteral("the settings file %1 ends in a line left open (a quote or a backslash), which "
                                  "would take in the lines added after it; leaving it as it is, and changes are "
                                  "kept only while running")
-                      .arg(fileName_),
+                      .arg(fileName),
                   QStringLiteral("It ends in a line left open (a quote or a backslash), which would take in the "
                                  "lines added after it: close that line."));
   }
   // Never a file the store would refuse to read at its next start.
   if (static_cast<long long>(text->size()) > kMaxSettingsFileBytes) {
-    return Failed(Trouble::TooLarge,
+    return failed(Trouble::TooLarge,
                   QStringLiteral("the settings file %1 would grow over %2 KB with this change, more than a "
                                  "settings file may hold; leaving it as it is, and changes are kept only while "
                                  "running")
-                      .arg(fileName_)
+                      .arg(fileName)
                       .arg(kMaxSettingsFileBytes / 1024),
                   QStringLiteral("It would grow over %1 KB, more than a settings file may hold: take out lines "
                                  "that were added to it by hand.")
                       .arg(kMaxSettingsFileBytes / 1024));
   }
-  if (*text != file_.text || file_.kind != Kind::Understood) {
+  if (*text != out.file.text || out.file.kind != Kind::Understood) {
     QString reason;
-    if (!ReplaceSettingsFile(fileName_, *text, reason)) {
-      return Failed(Trouble::CannotWrite,
+    if (!ReplaceSettingsFile(fileName, *text, reason)) {
+      return failed(Trouble::CannotWrite,
                     QStringLiteral("cannot write the settings file %1 (%2); changes are kept only while running")
-                        .arg(fileName_, reason),
+                        .arg(fileName, reason),
                     QStringLiteral("Make sure you may write to that file and its folder (%1).").arg(reason));
     }
   }
-  file_.kind = Kind::Understood;
-  file_.text = *text;
-  values_ = GroupTexts(file_.text, Group());
-  unsaved_.clear();
-  problem_.clear();
-  return true;
+  out.file = SettingsFileCheck{};
+  out.file.kind = Kind::Understood;
+  out.file.text = *text;
+  return out;
 }
 
 void FlushEveryStore() {

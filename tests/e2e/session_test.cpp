@@ -89,27 +89,30 @@ void HoldLock(QProcess& holder, const QString& path) {
       << "flock(1) did not take the lock";
 }
 
+// The ways a person or a host ends a running saver.
+struct Ending {
+  const char* name;
+  void (*end)(Saver& saver);
+};
+const Ending kEndings[] = {
+    {"the sixth pointer move",
+     [](Saver&) {
+       for (const QPoint& p : {QPoint(100, 100), QPoint(200, 150), QPoint(300, 200), QPoint(400, 250),
+                               QPoint(500, 300), QPoint(600, 350)}) {
+         movePointer(p.x(), p.y());
+         sleepFor(150ms);
+       }
+     }},
+    {"SIGTERM", [](Saver& saver) { saver.sendTerminate(); }},
+};
+
 // Another process holds the settings file's lock all along (flock(1) on
 // it, as a backup tool or a stuck writer might): the saver draws on, and the
 // sixth pointer move or a signal ends it as at any time. It says once that
 // its count waits, and leaves the file as it was.
 TEST(SessionEnd, ALockHeldElsewhereHoldsNothingUp) {
-  const struct {
-    const char* ending;
-    void (*end)(Saver& saver);
-  } endings[] = {
-      {"the sixth pointer move",
-       [](Saver&) {
-         for (const QPoint& p : {QPoint(100, 100), QPoint(200, 150), QPoint(300, 200), QPoint(400, 250),
-                                 QPoint(500, 300), QPoint(600, 350)}) {
-           movePointer(p.x(), p.y());
-           sleepFor(150ms);
-         }
-       }},
-      {"SIGTERM", [](Saver& saver) { saver.sendTerminate(); }},
-  };
-  for (const auto& e : endings) {
-    SCOPED_TRACE(e.ending);
+  for (const Ending& e : kEndings) {
+    SCOPED_TRACE(e.name);
     Saver saver;
     const QTemporaryDir logs;
     const QString errors = logs.filePath("stderr");
@@ -134,7 +137,7 @@ TEST(SessionEnd, ALockHeldElsewhereHoldsNothingUp) {
     EXPECT_TRUE(waitUntil([&] { return said().contains(line); }, 10s)) << said().toStdString();
     EXPECT_GT(WakeupsOver(saver.pid(), 1s), 20) << "no frames while the lock is held";
     e.end(saver);
-    EXPECT_TRUE(saver.waitForExit(2s)) << "still running 2 s after " << e.ending;
+    EXPECT_TRUE(saver.waitForExit(2s)) << "still running 2 s after " << e.name;
     EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
     EXPECT_EQ(said(), line) << "said once";
     QFile f(saver.iniPath());
@@ -164,6 +167,41 @@ TEST(SessionEnd, TheCountWaitingForALockIsWrittenOnceItIsLetGo) {
   QFile f(saver.iniPath());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().startsWith("[Settings]\n; mine\nelements="));
+}
+
+// A slow disk (slow_disk.so preloaded, each sync held until the test lets
+// it go) and the count being written when the saver is told to end: frames
+// go on while the write waits, the saver waits for it before it ends, and
+// the file then holds a count the run reached, and its own lines.
+TEST(SessionEnd, ACountBeingWrittenWhenTheSaverEndsLands) {
+  for (const Ending& e : kEndings) {
+    SCOPED_TRACE(e.name);
+    Saver saver;
+    const QTemporaryDir disk;
+    const QString gate = disk.filePath("gate");
+    saver.setEnvironment("LD_PRELOAD", SLOW_DISK_LIBRARY);
+    saver.setEnvironment("VANTLUME_SYNC_GATE", gate);
+    saver.setStderrFile(disk.filePath("stderr"));
+    saver.writeSettings("; mine\nelements=10");
+    saver.start();
+    ASSERT_FALSE(saver.waitForWindow(2s).isEmpty()) << "seen: " << saver.windowSeen();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s)) << "no write reached the disk";
+    EXPECT_GT(WakeupsOver(saver.pid(), 1s), 20) << "no frames while the write waits for the disk";
+    e.end(saver);
+    EXPECT_FALSE(saver.waitForExit(500ms)) << "ended before its count was on the disk";
+    QFile opened(gate);
+    ASSERT_TRUE(opened.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(saver.waitForExit(5s)) << "still running 5 s after the disk let go";
+    EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+    const auto stored = storedElements(saver);
+    EXPECT_TRUE(stored && *stored > 10) << "elements stored: " << (stored ? std::to_string(*stored) : "none");
+    QFile f(saver.iniPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("[Settings]\n; mine\nelements="));
+    QFile said(disk.filePath("stderr"));
+    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+    EXPECT_EQ(said.readAll().toStdString(), "");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// The saver's writes go to the disk on a thread of the store's own: a slow
+// disk never holds up the thread that draws the frames, and every way a run
+// ends still puts the newest text on the disk. The disk is made slow by
+// slow_disk.cpp, linked into this program: each sync waits at a gate the
+// test opens.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "qt/settings_store.h"
+
+namespace vantlume {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Read(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(none)";
+}
+
+// Runs the application's events until `done` holds; false when it has not
+// after `within` (a fault, not a slow machine: far longer than it takes).
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::seconds within) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Lets the syncs that wait at `gate` go on.
+void OpenGate(const QString& gate) {
+  QFile file(gate);
+  if (!file.open(QIODevice::WriteOnly)) ADD_FAILURE() << "cannot make " << gate.toStdString();
+}
+
+// How a run ends while the store's thread writes: what it does to the store.
+struct Ending {
+  const char* name;
+  void (*end)(std::unique_ptr<SettingsStore>& store);
+};
+
+const Ending kEndings[] = {
+    // The saver's own end: its last flush, then the program returns.
+    {"the run's end", [](std::unique_ptr<SettingsStore>& store) { store->Flush(); }},
+    // SIGTERM ends the event loop; the store goes as the program returns.
+    {"SIGTERM", [](std::unique_ptr<SettingsStore>& store) { store.reset(); }},
+    // The toolkit's warning that the display went away, and then an exit
+    // that runs nothing more of the program's.
+    {"the display going away", [](std::unique_ptr<SettingsStore>&) { FlushEveryStore(); }},
+};
+
+TEST(WriteBehind, ASlowDiskHoldsNoFrameUpAndTheNewestTextLandsHoweverTheRunEnds) {
+  for (const Ending& e : kEndings) {
+    SCOPED_TRACE(e.name);
+    const QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const QString folder = home.path() + "/config/Vantlume";
+    const QString path = folder + "/Vantlume.ini";
+    QDir().mkpath(folder);
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("[Settings]\n; mine\nelements=50\n");
+    }
+    const QString gate = home.path() + "/gate";
+    qputenv("VANTLUME_SYNC_GATE", gate.toUtf8());
+    int argc = 1;
+    char name[] = "saver";
+    char* argv[] = {name, nullptr};
+    ::testing::internal::CaptureStderr();
+    {
+      const QCoreApplication app(argc, argv);
+      auto store = std::make_unique<SettingsStore>();
+      // The adaptive count, as after a fast frame: on the disk within a
+      // second, while this thread runs its events as the saver does.
+      store->WriteSetting("elements", "51");
+      ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s))
+          << "the delayed write never reached its sync";
+      // Here this thread runs on while the write waits for the disk (its
+      // lock's sync first, then the new file's).
+      EXPECT_EQ(Read(path), "[Settings]\n; mine\nelements=50\n") << "written before the disk let it";
+      for (const char* count : {"52", "53"}) store->WriteSetting("elements", count);
+      EXPECT_EQ(store->ReadSetting("elements", "none"), "53");
+      // The disk lets go a moment after the end has begun, which waits for it.
+      std::thread disk([&] {
+        std::this_thread::sleep_for(300ms);
+        OpenGate(gate);
+      });
+      e.end(store);
+      disk.join();
+      EXPECT_EQ(Read(path), "[Settings]\n; mine\nelements=53\n");
+      store.reset();
+    }
+    qunsetenv("VANTLUME_SYNC_GATE");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Vantlume.ini"});
+  }
+}
+
+// Without an end, what changed while a write waited for the disk follows it
+// a second later, in a write of its own.
+TEST(WriteBehind, WhatChangesDuringAWriteFollowsIt) {
+  const QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  const QString path = home.path() + "/config/Vantlume/Vantlume.ini";
+  const QString gate = home.path() + "/gate";
+  qputenv("VANTLUME_SYNC_GATE", gate.toUtf8());
+  int argc = 1;
+  char name[] = "saver";
+  char* argv[] = {name, nullptr};
+  {
+    const QCoreApplication app(argc, argv);
+    SettingsStore store;
+    store.WriteSetting("elements", "51");
+    ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s));
+    store.WriteSetting("elements", "52");
+    OpenGate(gate);
+    EXPECT_TRUE(RunEventsUntil([&] { return Read(path) == "[Settings]\nelements=52\n"; }, 10s)) << Read(path);
+  }
+  qunsetenv("VANTLUME_SYNC_GATE");
+}
+
+}  // namespace
+}  // namespace vantlume
