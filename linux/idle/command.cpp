@@ -211,6 +211,13 @@ int Autostart(std::chrono::seconds time) {
   if (command.empty()) return 1;
   const std::string& program = command.back();
   std::string error;
+  // Looked at before any watcher is ended or started: what stands at the
+  // entry's place and is not this program's stays as it is.
+  const std::string entry = AutostartPathFromEnvironment();
+  if (AutostartTarget(entry, error).empty()) {
+    std::fprintf(stderr, "vantlume: cannot write the autostart entry %s\n", Printable(error).c_str());
+    return 1;
+  }
   const std::string lock = WatcherLock(error);
   if (lock.empty()) {
     std::fprintf(stderr, "vantlume: cannot keep one watcher per session: %s\n", error.c_str());
@@ -229,9 +236,8 @@ int Autostart(std::chrono::seconds time) {
                  report.empty() ? "the watcher did not start" : Printable(report.substr(1)).c_str());
     return 1;
   }
-  const std::string entry = AutostartPathFromEnvironment();
-  if (!WriteWholeFile(entry, AutostartEntry(program, time), error)) {
-    std::fprintf(stderr, "vantlume: cannot write the autostart entry %s\n", error.c_str());
+  if (!WriteAutostartEntry(entry, AutostartEntry(program, time), error)) {
+    std::fprintf(stderr, "vantlume: cannot write the autostart entry %s\n", Printable(error).c_str());
     return 1;
   }
   const std::optional<pid_t> pid = LockHolder(lock);
@@ -251,10 +257,11 @@ int Autostart(std::chrono::seconds time) {
 
 int NoAutostart() {
   const std::string entry = AutostartPathFromEnvironment();
-  const bool removed = ::unlink(entry.c_str()) == 0;
-  if (!removed && errno != ENOENT) {
-    std::fprintf(stderr, "vantlume: cannot remove the autostart entry %s: %s\n", entry.c_str(),
-                 std::strerror(errno));
+  using Outcome = AutostartRemoval::Outcome;
+  const AutostartRemoval removal = RemoveAutostartEntry(entry);
+  if (removal.What == Outcome::Failed) {
+    std::fprintf(stderr, "vantlume: cannot remove the autostart entry %s: %s\n", Printable(entry).c_str(),
+                 removal.Reason.c_str());
     return 1;
   }
   std::string error;
@@ -268,10 +275,14 @@ int NoAutostart() {
     const std::string folder = lock.substr(0, lock.rfind('/'));
     PutBackKeptSettings(folder, SessionKey(SessionNamesFromEnvironment()));
   }
-  std::string said = removed ? "removed " + entry : "no autostart entry";
+  std::string said = removal.What == Outcome::Removed       ? "removed " + entry
+                     : removal.What == Outcome::LinkRemoved ? "removed the link " + entry + " (the file it led to, " +
+                                                                  removal.Target + ", stays)"
+                     : removal.What == Outcome::Kept ? "left " + entry + " as it is (" + removal.Reason + ")"
+                                                     : std::string("no autostart entry");
   said += ended.Pid != 0 ? "; ended the watcher (pid " + std::to_string(ended.Pid) + ")"
                          : "; no watcher runs in this session";
-  std::printf("vantlume: %s\n", said.c_str());
+  std::printf("vantlume: %s\n", Printable(said).c_str());
   return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +114,10 @@ bool WriteWholeFile(const std::string& path, std::string_view text, std::string&
   if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), error)) {
     return false;
   }
+  return ReplaceWholeFile(path, text, error);
+}
+
+bool ReplaceWholeFile(const std::string& path, std::string_view text, std::string& error) {
   // A name no other file has (made with O_EXCL), so nothing that stands
   // at a name of ours is opened, waited on or written over.
   std::string temporary = path + ".new-XXXXXX";
@@ -120,6 +126,8 @@ bool WriteWholeFile(const std::string& path, std::string_view text, std::string&
     error = Reason(path + ".new-XXXXXX", errno);
     return false;
   }
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
   std::size_t written = 0;
   while (written < text.size()) {
     const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
@@ -138,6 +146,33 @@ bool WriteWholeFile(const std::string& path, std::string_view text, std::string&
     return false;
   }
   return true;
+}
+
+std::string LinkTarget(const std::string& path, std::string& error) {
+  std::string current = path;
+  // As many links as the system itself follows.
+  for (int hop = 0; hop <= 40; ++hop) {
+    char target[4096];
+    const ssize_t size = ::readlink(current.c_str(), target, sizeof target);
+    if (size < 0) {
+      if (errno == EINVAL || errno == ENOENT) {
+        // The same file by its plain name: through real folders, no "..".
+        std::error_code failed;
+        const std::filesystem::path plain = std::filesystem::weakly_canonical(current, failed);
+        return failed ? current : plain.string();
+      }
+      error = Reason(current, errno);
+      return {};
+    }
+    if (static_cast<std::size_t>(size) == sizeof target) {
+      error = Reason(current, ENAMETOOLONG);
+      return {};
+    }
+    const std::string next(target, static_cast<std::size_t>(size));
+    current = next.front() == '/' ? next : current.substr(0, current.rfind('/') + 1) + next;
+  }
+  error = Reason(path, ELOOP);
+  return {};
 }
 
 }  // namespace vantlume

@@ -3,7 +3,9 @@
 // locks, the status, the kept X settings, the log, the autostart entry):
 // opened without blocking and without following a link, and taken only when
 // they are regular files, so that a pipe, a folder or a device put in the
-// place of one holds nothing up; read only up to a bound; written whole.
+// place of one holds nothing up; read only up to a bound; written whole. (A
+// person may make the autostart entry a link: it is written where the link
+// leads, by its own rules in autostart.h.)
 
 #include <cstddef>
 #include <optional>
@@ -36,5 +38,15 @@ bool MakeFolders(const std::string& folder, std::string& error);
 // Writes `text` to `path` through a new file of a name of its own renamed
 // over it, making the folder when missing. False with the reason in `error`.
 bool WriteWholeFile(const std::string& path, std::string_view text, std::string& error);
+
+// The same in a folder that is there: the new file, made beside `path`,
+// takes the permissions of the file it replaces.
+bool ReplaceWholeFile(const std::string& path, std::string_view text, std::string& error);
+
+// Where the link at `path` leads, link after link (a relative one from its
+// own folder), by the plain name of that place (its folders' links followed,
+// no ".."); `path` itself, so named, when it is no link. Empty, with the
+// reason in `error`, when the links go round.
+std::string LinkTarget(const std::string& path, std::string& error);
 
 }  // namespace vantlume

@@ -241,6 +241,157 @@ TEST(Autostart, WritesTheWholeFileOrSaysWhyNot) {
   EXPECT_NE(error.find("blocked"), std::string::npos) << error;
 }
 
+// What stands at `path`, as a person would look: a link and where it
+// leads, a folder, a pipe, or a file's mode and text.
+std::string Describe(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return "nothing";
+  if (S_ISLNK(info.st_mode)) return "a link to " + std::filesystem::read_symlink(path).string();
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISFIFO(info.st_mode)) return "a pipe";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return std::string("mode ") + mode + ": " + ReadAll(path);
+}
+
+// Each entry of a folder described, "name = what", in order of name.
+std::string FolderHolds(const std::string& folder) {
+  std::string holds;
+  for (const std::string& name : Listing(folder)) holds += name + " = " + Describe(folder + "/" + name) + "\n";
+  return holds;
+}
+
+const std::string kOldEntry = AutostartEntry("/usr/bin/vantlume", seconds(300));
+const std::string kNewEntry = AutostartEntry("/usr/bin/vantlume", seconds(90));
+const std::string kPersonsOwn = "[Desktop Entry]\nExec=my-own-thing\n";
+// What a person writes to switch the system's entry of that name off.
+const std::string kHiding = "[Desktop Entry]\nHidden = true\n";
+
+void Put(const std::string& path, const std::string& text, mode_t mode) {
+  std::ofstream(path) << text;
+  ::chmod(path.c_str(), mode);
+}
+
+// What stands at the autostart entry's place before --autostart writes it
+// or --no-autostart removes it, the folder of the person's dotfiles beside.
+struct EntryPlace {
+  const char* name;
+  void (*make)(const std::string& autostart, const std::string& dotfiles);
+};
+
+const EntryPlace kNothing = {"nothing", [](const std::string&, const std::string&) {}};
+const EntryPlace kOwnEntry = {"an entry it made",
+                              [](const std::string& autostart, const std::string&) {
+                                Put(autostart + "/vantlume-idle.desktop", kOldEntry, 0644);
+                              }};
+const EntryPlace kHidingEntry = {"an entry that hides the system's",
+                                 [](const std::string& autostart, const std::string&) {
+                                   Put(autostart + "/vantlume-idle.desktop", kHiding, 0644);
+                                 }};
+const EntryPlace kLinkToOwnEntry = {"a link into the dotfiles to an entry it made",
+                                    [](const std::string& autostart, const std::string& dotfiles) {
+                                      Put(dotfiles + "/vantlume-idle.desktop", kOldEntry, 0640);
+                                      ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(),
+                                                (autostart + "/vantlume-idle.desktop").c_str());
+                                    }};
+const EntryPlace kRelativeLinks = {"a relative link to a link to an entry it made",
+                                   [](const std::string& autostart, const std::string& dotfiles) {
+                                     Put(dotfiles + "/idle.desktop", kOldEntry, 0644);
+                                     ::symlink("idle.desktop", (dotfiles + "/current.desktop").c_str());
+                                     ::symlink("../dotfiles/current.desktop",
+                                               (autostart + "/vantlume-idle.desktop").c_str());
+                                   }};
+const EntryPlace kLinkToNothing = {"a link to a file not yet in the dotfiles",
+                                   [](const std::string& autostart, const std::string& dotfiles) {
+                                     ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(),
+                                               (autostart + "/vantlume-idle.desktop").c_str());
+                                   }};
+const EntryPlace kLinkIntoNoFolder = {"a link into a folder that is not there",
+                                      [](const std::string& autostart, const std::string& dotfiles) {
+                                        ::symlink((dotfiles + "/gone/vantlume-idle.desktop").c_str(),
+                                                  (autostart + "/vantlume-idle.desktop").c_str());
+                                      }};
+const EntryPlace kPersonsFile = {"a file of the person's own",
+                                 [](const std::string& autostart, const std::string&) {
+                                   Put(autostart + "/vantlume-idle.desktop", kPersonsOwn, 0644);
+                                 }};
+const EntryPlace kLinkToPersonsFile = {"a link to a file of the person's own",
+                                       [](const std::string& autostart, const std::string& dotfiles) {
+                                         Put(dotfiles + "/vantlume-idle.desktop", kPersonsOwn, 0644);
+                                         ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(),
+                                                   (autostart + "/vantlume-idle.desktop").c_str());
+                                       }};
+const EntryPlace kFolder = {"a folder", [](const std::string& autostart, const std::string&) {
+                              ::mkdir((autostart + "/vantlume-idle.desktop").c_str(), 0700);
+                            }};
+const EntryPlace kPipe = {"a pipe", [](const std::string& autostart, const std::string&) {
+                            ::mkfifo((autostart + "/vantlume-idle.desktop").c_str(), 0600);
+                          }};
+const EntryPlace kLinksGoingRound = {"links that go round",
+                                     [](const std::string& autostart, const std::string& dotfiles) {
+                                       ::symlink((dotfiles + "/b").c_str(), (dotfiles + "/a").c_str());
+                                       ::symlink((dotfiles + "/a").c_str(), (dotfiles + "/b").c_str());
+                                       ::symlink((dotfiles + "/a").c_str(),
+                                                 (autostart + "/vantlume-idle.desktop").c_str());
+                                     }};
+
+// The entry is written in one step where it is, or where the links a
+// person made lead, in that file's folder: a link stays a link, the file
+// keeps its mode, nothing is left beside either; what is no entry of the
+// program's stays as it is.
+TEST(Autostart, AnEntryIsWrittenWhereItsLinksLeadAndNothingElseIsWritten) {
+  const struct {
+    const EntryPlace& place;
+    const char* refusal;  // in the reason, when nothing may be written
+    const char* autostart;
+    const char* dotfiles;
+  } cases[] = {
+      {kNothing, nullptr, "vantlume-idle.desktop = mode 0600: NEW\n", ""},
+      {kOwnEntry, nullptr, "vantlume-idle.desktop = mode 0644: NEW\n", ""},
+      {kHidingEntry, nullptr, "vantlume-idle.desktop = mode 0644: NEW\n", ""},
+      {kLinkToOwnEntry, nullptr, "vantlume-idle.desktop = a link to DOT/vantlume-idle.desktop\n",
+       "vantlume-idle.desktop = mode 0640: NEW\n"},
+      {kRelativeLinks, nullptr, "vantlume-idle.desktop = a link to ../dotfiles/current.desktop\n",
+       "current.desktop = a link to idle.desktop\nidle.desktop = mode 0644: NEW\n"},
+      {kLinkToNothing, nullptr, "vantlume-idle.desktop = a link to DOT/vantlume-idle.desktop\n",
+       "vantlume-idle.desktop = mode 0600: NEW\n"},
+      {kLinkIntoNoFolder, "No such file or directory",
+       "vantlume-idle.desktop = a link to DOT/gone/vantlume-idle.desktop\n", ""},
+      {kPersonsFile, "not an entry vantlume made", "vantlume-idle.desktop = mode 0644: OWN\n", ""},
+      {kLinkToPersonsFile, "not an entry vantlume made",
+       "vantlume-idle.desktop = a link to DOT/vantlume-idle.desktop\n", "vantlume-idle.desktop = mode 0644: OWN\n"},
+      {kFolder, "not a regular file", "vantlume-idle.desktop = a folder\n", ""},
+      {kPipe, "not a regular file", "vantlume-idle.desktop = a pipe\n", ""},
+      {kLinksGoingRound, "Too many levels of symbolic links", "vantlume-idle.desktop = a link to DOT/a\n",
+       "a = a link to DOT/b\nb = a link to DOT/a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place.name);
+    TempFolder home;
+    const std::string autostart = home.Path() + "/config/autostart";
+    const std::string dotfiles = home.Path() + "/config/dotfiles";
+    std::filesystem::create_directories(autostart);
+    std::filesystem::create_directories(dotfiles);
+    c.place.make(autostart, dotfiles);
+    std::string error;
+    const bool written = WriteAutostartEntry(autostart + "/vantlume-idle.desktop", kNewEntry, error);
+    EXPECT_EQ(written, c.refusal == nullptr) << error;
+    if (c.refusal != nullptr) {
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    }
+    // Texts and the dotfiles folder by short names, for the expectations.
+    const auto named = [&](std::string holds) {
+      for (const auto& [text, name] : {std::pair{kNewEntry, "NEW"}, {kOldEntry, "OLD"}, {kPersonsOwn, "OWN"},
+                                       {kHiding, "HIDING"}, {dotfiles, "DOT"}}) {
+        for (size_t at; (at = holds.find(text)) != std::string::npos;) holds.replace(at, text.size(), name);
+      }
+      return holds;
+    };
+    EXPECT_EQ(named(FolderHolds(autostart)), c.autostart);
+    EXPECT_EQ(named(FolderHolds(dotfiles)), c.dotfiles);
+  }
+}
+
 class ScriptedLauncher final : public SaverLauncher {
  public:
   bool OtherSaverRunning() override { return other; }
@@ -600,6 +751,61 @@ TEST_F(IdleCommand, NoAutostartRemovesTheEntryAndEndsTheWatcher) {
   EXPECT_NE(::access(Entry().c_str(), F_OK), 0);
 
   EXPECT_EQ(Run({"--no-autostart"}).out, "vantlume: no autostart entry; no watcher runs in this session\n");
+}
+
+// --no-autostart removes the entry it made and nothing else: a link to one
+// goes and the file it led to stays; what is no entry of the program's
+// starts no watcher, and is said and left as it is (one that hides the
+// system's entry would otherwise let that run again).
+TEST_F(IdleCommand, NoAutostartRemovesOnlyTheEntryItMade) {
+  const struct {
+    const EntryPlace& place;
+    const char* said;
+    const char* autostart;
+    const char* dotfiles;
+  } cases[] = {
+      {kNothing, "no autostart entry", "", ""},
+      {kOwnEntry, "removed ENTRY", "", ""},
+      {kLinkToOwnEntry, "removed the link ENTRY (the file it led to, DOT/vantlume-idle.desktop, stays)", "",
+       "vantlume-idle.desktop = mode 0640: OLD\n"},
+      {kRelativeLinks, "removed the link ENTRY (the file it led to, DOT/idle.desktop, stays)", "",
+       "current.desktop = a link to idle.desktop\nidle.desktop = mode 0644: OLD\n"},
+      {kHidingEntry, "left ENTRY as it is (ENTRY: not an entry vantlume made)",
+       "vantlume-idle.desktop = mode 0644: HIDING\n", ""},
+      {kLinkToNothing, "left ENTRY as it is (it leads to DOT/vantlume-idle.desktop, which is not there)",
+       "vantlume-idle.desktop = a link to DOT/vantlume-idle.desktop\n", ""},
+      {kPersonsFile, "left ENTRY as it is (ENTRY: not an entry vantlume made)",
+       "vantlume-idle.desktop = mode 0644: OWN\n", ""},
+      {kLinkToPersonsFile, "left ENTRY as it is (DOT/vantlume-idle.desktop: not an entry vantlume made)",
+       "vantlume-idle.desktop = a link to DOT/vantlume-idle.desktop\n", "vantlume-idle.desktop = mode 0644: OWN\n"},
+      {kFolder, "left ENTRY as it is (ENTRY: not a regular file)", "vantlume-idle.desktop = a folder\n", ""},
+      {kLinksGoingRound, "left ENTRY as it is (ENTRY: Too many levels of symbolic links)",
+       "vantlume-idle.desktop = a link to DOT/a\n", "a = a link to DOT/b\nb = a link to DOT/a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place.name);
+    const std::string autostart = Entry().substr(0, Entry().rfind('/'));
+    const std::string config = autostart.substr(0, autostart.rfind('/'));
+    const std::string dotfiles = config + "/dotfiles";
+    std::filesystem::remove_all(autostart);
+    std::filesystem::remove_all(dotfiles);
+    std::filesystem::create_directories(autostart);
+    std::filesystem::create_directories(dotfiles);
+    c.place.make(autostart, dotfiles);
+    const Outcome outcome = Run({"--no-autostart"});
+    const auto named = [&](std::string holds) {
+      for (const auto& [text, name] : {std::pair{Entry(), "ENTRY"}, {dotfiles, "DOT"}, {kOldEntry, "OLD"},
+                                       {kPersonsOwn, "OWN"}, {kHiding, "HIDING"}}) {
+        for (size_t at; (at = holds.find(text)) != std::string::npos;) holds.replace(at, text.size(), name);
+      }
+      return holds;
+    };
+    EXPECT_EQ(outcome.dispatch.Status, 0);
+    EXPECT_EQ(named(outcome.out), std::string("vantlume: ") + c.said + "; no watcher runs in this session\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(named(FolderHolds(autostart)), c.autostart);
+    EXPECT_EQ(named(FolderHolds(dotfiles)), c.dotfiles);
+  }
 }
 
 TEST_F(IdleCommand, IdleStatusSaysWhetherAWatcherRunsAndHowTheLastSaverEnded) {

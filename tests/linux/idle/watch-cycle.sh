@@ -180,6 +180,24 @@ if [ "$desktop" = x11 ]; then
   watcher=""
   [ ! -e "$entry" ] || fail "--no-autostart left the entry"
 
+  # The entry a link into a folder of the person's dotfiles: --autostart
+  # writes the file it leads to and the link stays; --no-autostart removes
+  # the link and leaves that file.
+  mkdir -p "$work/dotfiles"
+  ln -s "$work/dotfiles/vantlume-idle.desktop" "$entry"
+  "$folder/vantlume" --autostart 5m >/dev/null 2>&1 || fail "--autostart through a link failed"
+  [ -L "$entry" ] || fail "--autostart made the link a file"
+  grep -q -- ' --idle-after 5m$' "$work/dotfiles/vantlume-idle.desktop" ||
+    fail "--autostart did not write where the link leads: $(ls -la "$work/dotfiles")"
+  watcher=$(watcher_from "$folder")
+  "$folder/vantlume" --no-autostart >"$work/no-autostart.out" 2>&1
+  [ "$(cat "$work/no-autostart.out")" = "vantlume: removed the link $entry (the file it led to,\
+ $work/dotfiles/vantlume-idle.desktop, stays); ended the watcher (pid $watcher)" ] ||
+    fail "--no-autostart of a link said: $(cat "$work/no-autostart.out")"
+  watcher=""
+  [ ! -L "$entry" ] && [ -f "$work/dotfiles/vantlume-idle.desktop" ] ||
+    fail "--no-autostart did not take the link alone away: $(ls -la "$entry" "$work/dotfiles")"
+
   # The entry as a login runs it, with no watcher running before.
   "$folder/vantlume" --autostart 5m >/dev/null 2>&1 || fail "--autostart 5m failed"
   "$folder/vantlume" --no-autostart >/dev/null 2>&1
