@@ -205,50 +205,69 @@ std::vector<PlainRun> PlainRunsOf(const Bitmap& surface) {
 namespace {
 // Copies the marked run [x0, x1) of row y (within the copy's width) from the
 // source to the target, as CopyDamage does, asking for the rows kAhead below.
+// The runs of a row come one after another: what they share is worked out
+// once for the row.
 class RunCopier {
  public:
   RunCopier(Bitmap& dst, const Bitmap& src, int width, int height,
             const std::vector<PlainRun>* plain)
       : dst_(dst), src_(src), width_(width), height_(height), plain_(plain) {}
 
-  void operator()(int y, int x0, int x1) const {
+  void operator()(int y, int x0, int x1) {
     if (y >= height_ || x0 >= width_) return;
+    if (y != y_) StartRow(y);
     x1 = std::min(x1, width_);
-    std::uint32_t* to = dst_.Pixels.data() + static_cast<std::size_t>(y) * dst_.Width;
-    // Past the end of the source's own pixels of the row (a backdrop's
-    // picture) lies its fill.
-    const RowSource from = RowOf(src_, y);
-    if (y + kAhead < height_) {
-      const std::uint32_t* later = to + static_cast<std::size_t>(kAhead) * dst_.Width;
-      __builtin_prefetch(later + x0, 1);
-      __builtin_prefetch(later + x1 - 1, 1);
-      const RowSource then = RowOf(src_, y + kAhead);
-      if (x0 < then.Ends) {
-        __builtin_prefetch(then.Pixels + x0);
-        __builtin_prefetch(then.Pixels + std::min(x1, then.Ends) - 1);
+    if (later_ != nullptr) {
+      __builtin_prefetch(later_ + x0, 1);
+      __builtin_prefetch(later_ + x1 - 1, 1);
+      if (x0 < then_.Ends) {
+        __builtin_prefetch(then_.Pixels + x0);
+        __builtin_prefetch(then_.Pixels + std::min(x1, then_.Ends) - 1);
       }
     }
-    const int own = std::clamp(from.Ends, x0, x1);
-    if (own < x1) FillRun(to + own, from.Fill, x1 - own);
+    // Mostly the source's own pixels away from its plain stretch.
+    if (x1 <= from_.Ends && (x1 <= plain0_ || x0 >= plain1_)) {
+      CopyRun(to_ + x0, from_.Pixels + x0, x1 - x0);
+      return;
+    }
+    // Past the end of the source's own pixels of the row (a backdrop's
+    // picture) lies its fill.
+    const int own = std::clamp(from_.Ends, x0, x1);
+    if (own < x1) FillRun(to_ + own, from_.Fill, x1 - own);
     x1 = own;
-    const auto copy = [&](int a, int b) {
-      if (a < b) CopyRun(to + a, from.Pixels + a, b - a);
+    const auto copy = [this](int a, int b) {
+      if (a < b) CopyRun(to_ + a, from_.Pixels + a, b - a);
     };
-    const PlainRun* run = plain_ != nullptr && static_cast<std::size_t>(y) < plain_->size()
-                              ? &(*plain_)[static_cast<std::size_t>(y)]
-                              : nullptr;
-    const int f0 = run != nullptr ? std::max(x0, run->From) : 0;
-    const int f1 = run != nullptr ? std::min(x1, run->To) : 0;
+    const int f0 = std::max(x0, plain0_);
+    const int f1 = std::min(x1, plain1_);
     if (f0 >= f1) {
       copy(x0, x1);
       return;
     }
     copy(x0, f0);
-    FillRun(to + f0, run->Colour, f1 - f0);
+    FillRun(to_ + f0, colour_, f1 - f0);
     copy(f1, x1);
   }
 
  private:
+  void StartRow(int y) {
+    y_ = y;
+    to_ = dst_.Pixels.data() + static_cast<std::size_t>(y) * dst_.Width;
+    from_ = RowOf(src_, y);
+    plain0_ = plain1_ = 0;
+    if (plain_ != nullptr && static_cast<std::size_t>(y) < plain_->size()) {
+      const PlainRun& run = (*plain_)[static_cast<std::size_t>(y)];
+      plain0_ = run.From;
+      plain1_ = run.To;
+      colour_ = run.Colour;
+    }
+    later_ = nullptr;
+    if (y + kAhead < height_) {
+      later_ = to_ + static_cast<std::size_t>(kAhead) * dst_.Width;
+      then_ = RowOf(src_, y + kAhead);
+    }
+  }
+
   // Rows lie far apart, each likely out of the cache, and the runs of a row
   // a few further down are mostly the same sprites': ask for those as this
   // one is copied, so they come while the copies go on.
@@ -257,12 +276,20 @@ class RunCopier {
   const Bitmap& src_;
   int width_, height_;
   const std::vector<PlainRun>* plain_;
+  // The row in hand: the target's, the source's, the source's plain
+  // stretch, and the two rows kAhead below (none past the foot).
+  int y_ = -1;
+  std::uint32_t* to_ = nullptr;
+  RowSource from_;
+  int plain0_ = 0, plain1_ = 0;
+  std::uint32_t colour_ = 0;
+  std::uint32_t* later_ = nullptr;
+  RowSource then_;
 };
 
 // Rows of a band of ComposeFrame: enough that a sprite spans few, few
 // enough that a band's rows stay at hand from the put-back to the last draw.
 constexpr int kBand = 16;
-
 }  // namespace
 
 void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
@@ -277,7 +304,8 @@ void CopyDamage(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source,
   Bitmap* dst = table.Target(target);
   width = std::min({width, dst->Width, src->Width});
   height = std::min({height, dst->Height, src->Height});
-  damage.ForEachRun(RunCopier(*dst, *src, width, height, plain));
+  RunCopier copier(*dst, *src, width, height, plain);
+  damage.ForEachRun(copier);
 }
 
 void ComposeScratch::Reserve(int height, std::size_t draws, int drawHeight) {
@@ -289,7 +317,8 @@ void ComposeScratch::Reserve(int height, std::size_t draws, int drawHeight) {
 
 void ComposeFrame(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
                   int height, const DamageMap& restore, const std::vector<PlainRun>* plain,
-                  const std::vector<MaskedDraw>& draws, ComposeScratch& scratch) {
+                  const std::vector<MaskedDraw>& draws, const DamageMap* ahead,
+                  ComposeScratch& scratch) {
   const Bitmap* src = table.Kept(source);
   const bool copies = !restore.Empty() && !restore.All() && src != nullptr &&
                       table.Kept(target) != nullptr && table.Kept(target) != src;
@@ -312,13 +341,23 @@ void ComposeFrame(SurfaceTable& table, SurfaceHandle target, SurfaceHandle sourc
       scratch.Order[static_cast<std::size_t>(scratch.BandFill[b]++)] = i;
     }
   }
-  const RunCopier copier(*dst, src != nullptr ? *src : *dst,
-                         std::min({width, dst->Width, src != nullptr ? src->Width : 0}),
-                         std::min({height, dst->Height, src != nullptr ? src->Height : 0}), plain);
+  RunCopier copier(*dst, src != nullptr ? *src : *dst,
+                   std::min({width, dst->Width, src != nullptr ? src->Width : 0}),
+                   std::min({height, dst->Height, src != nullptr ? src->Height : 0}), plain);
   for (int b = 0; b < bands; ++b) {
     const int y0 = b * kBand;
     const int y1 = std::min(y0 + kBand, dst->Height);
     if (copies) restore.ForEachRunInRows(y0, y1, copier);
+    // The next band's draws meet rows that the put-back need not fetch:
+    // ask for both ends of each of their runs now, so they come while this
+    // band is made.
+    if (ahead != nullptr && !ahead->All()) {
+      ahead->ForEachRunInRows(y1, y1 + kBand, [dst](int y, int x0, int x1) {
+        const std::uint32_t* row = dst->Pixels.data() + static_cast<std::size_t>(y) * dst->Width;
+        __builtin_prefetch(row + x0, 1);
+        __builtin_prefetch(row + x1 - 1, 1);
+      });
+    }
     for (int k = scratch.BandStart[b]; k < scratch.BandStart[b + 1]; ++k) {
       const std::size_t i = static_cast<std::size_t>(scratch.Order[static_cast<std::size_t>(k)]);
       DrawMaskedRows(*dst, draws[i], y0, y1);

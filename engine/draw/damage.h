@@ -128,10 +128,12 @@ struct ComposeScratch {
 // and its sprites mostly fall on the same rows of a large target, rows that
 // lie far apart in memory; a band's are fetched once and drawn on while they
 // are at hand, rather than again for each sprite after the whole put-back.
-// The draws must be Ready ones for this target.
+// The draws must be Ready ones for this target. `ahead` (or null) marks where
+// the draws are, for their rows to be asked for a band before they are drawn.
 void ComposeFrame(SurfaceTable& table, SurfaceHandle target, SurfaceHandle source, int width,
                   int height, const DamageMap& restore, const std::vector<PlainRun>* plain,
-                  const std::vector<MaskedDraw>& draws, ComposeScratch& scratch);
+                  const std::vector<MaskedDraw>& draws, const DamageMap* ahead,
+                  ComposeScratch& scratch);
 
 template <typename F>
 void DamageMap::RunsOf(const std::uint64_t* row, F&& f) const {

@@ -151,15 +151,18 @@ void ComposeQueued(SceneState& s) {
   if (s.Drawing != FrameTarget::Screen) return;
   // Its one-colour stretches are filled rather than read.
   const bool plain = s.BgPlainOf == s.Surfaces.Kept(s.BgDC);
-  // The frame's first composition puts the background back over its own
-  // places too, where the screen shows it already: that changes no pixel,
-  // and fetches those rows in the same sweep as the last frame's, ahead of
-  // the draws, rather than row by row as each draw meets them. The sweep
-  // then copies just what a frame changes, the least it can cost.
-  if (!s.ScreenComposed) s.PutBack.Add(s.Unshown);
+  // The background goes back only where the screen may differ from it: over
+  // the last frame's places, not over this frame's own, where the screen
+  // shows the background still. The sweep asks for those rows ahead of the
+  // draws instead.
+  const bool first = !s.ScreenComposed;
   s.ScreenComposed = true;
   ComposeFrame(s.Surfaces, s.PicbackDC, s.BackDC, s.BackRect.Width, s.BackRect.Height, s.PutBack,
-               plain ? &s.BgPlain : nullptr, s.Queued, s.Compose);
+               plain ? &s.BgPlain : nullptr, s.Queued, &s.Unshown, s.Compose);
+  // The frame's own places change on the screen too, though the screen
+  // showed the background there until now; the repaint takes them with the
+  // last frame's.
+  if (first) s.PutBack.Add(s.Unshown);
   // The last presentation took the repaint's marks, so they are mostly none
   // here: the put-back's then become them as they are, rather than being
   // added and cleared row by row over the screen's height.
@@ -256,9 +259,9 @@ void PresentAndRestore(SceneState& s) {
   // A frame that drew nothing still takes the last one's sprites away.
   OpenFrame(s);
   if (s.Drawing == FrameTarget::Screen) {
-    // A frame's first composition puts the background back over its own
-    // sprites' places too, so the repaint has them already; only marks made
-    // after an earlier composition are yet to be added.
+    // A frame's first composition hands its own sprites' places to the
+    // repaint with the last frame's; only marks made after an earlier
+    // composition are yet to be added.
     const bool first = !s.ScreenComposed;
     ComposeQueued(s);
     if (!first) s.Repaint.Add(s.Unshown);
