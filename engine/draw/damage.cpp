@@ -352,7 +352,7 @@ void ComposeFrame(SurfaceTable& table, SurfaceHandle target, SurfaceHandle sourc
     // ask for both ends of each of their runs now, so they come while this
     // band is made.
     if (ahead != nullptr && !ahead->All()) {
-      ahead->ForEachRunInRows(y1, y1 + kBand, [dst](int y, int x0, int x1) {
+      ahead->ForEachRunInRows(y1, std::min(y1 + kBand, dst->Height), [dst](int y, int x0, int x1) {
         const std::uint32_t* row = dst->Pixels.data() + static_cast<std::size_t>(y) * dst->Width;
         __builtin_prefetch(row + x0, 1);
         __builtin_prefetch(row + x1 - 1, 1);
