@@ -430,7 +430,9 @@ TEST(SaverUnseen, InputElsewhereEndsTheSaverOnlyWhileNoSceneIsSeen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunFixture f(c.hosted);
-    if (c.started) ASSERT_TRUE(f.run->StartUp());
+    if (c.started) {
+      ASSERT_TRUE(f.run->StartUp());
+    }
     if (c.unseen == Unseen::DisplayWaiting) {
       f.port.wakes = true;
       f.port.ready = false;
