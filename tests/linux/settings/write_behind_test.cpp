@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -45,6 +46,12 @@ bool RunEventsUntil(const std::function<bool()>& done, std::chrono::seconds with
 void OpenGate(const QString& gate) {
   QFile file(gate);
   if (!file.open(QIODevice::WriteOnly)) ADD_FAILURE() << "cannot make " << gate.toStdString();
+}
+
+// Every Qt message on stderr as Qt writes it, but its locale note.
+void WithoutLocaleNote(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (message.startsWith(QLatin1StringView("Detected locale \""))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 // How a run ends while the store's thread writes: what it does to the store.
@@ -82,6 +89,9 @@ TEST(WriteBehind, ASlowDiskHoldsNoFrameUpAndTheNewestTextLandsHoweverTheRunEnds)
     char name[] = "saver";
     char* argv[] = {name, nullptr};
     ::testing::internal::CaptureStderr();
+    // Qt's note that no UTF-8 locale is set (cron, a fresh system) is
+    // Qt's, not the store's: only the store's own lines are compared.
+    const QtMessageHandler before = qInstallMessageHandler(WithoutLocaleNote);
     {
       const QCoreApplication app(argc, argv);
       auto store = std::make_unique<SettingsStore>();
@@ -106,6 +116,7 @@ TEST(WriteBehind, ASlowDiskHoldsNoFrameUpAndTheNewestTextLandsHoweverTheRunEnds)
       store.reset();
     }
     qunsetenv("VANTLUME_SYNC_GATE");
+    qInstallMessageHandler(before);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"Vantlume.ini"});
