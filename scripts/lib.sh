@@ -76,12 +76,13 @@ VANTLUME_TEST_PACKAGES=("${VANTLUME_BUILD_PACKAGES[@]}"
   "${VANTLUME_MATE_TEST_PACKAGES[@]}"
   xvfb xdotool imagemagick x11-utils xauth dpkg-dev man-db groff-base xscreensaver
   lintian debootstrap libxml2-utils desktop-file-utils
-  python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common
+  python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common ccache
   "${VANTLUME_WINDOWS_PACKAGES[@]}")
 # What some releases do not package: installed where the release offers it;
 # where it does not, its tests are skipped and say why. xautolock starts the saver
-# when the display is idle; Debian 13 dropped it.
-VANTLUME_OFFERED_TEST_PACKAGES=(xautolock)
+# when the display is idle; Debian 13 dropped it. xfce4-screensaver, the
+# other host that runs the saver as a module, came with Debian 13.
+VANTLUME_OFFERED_TEST_PACKAGES=(xautolock xfce4-screensaver)
 
 # A run of scripts/test may leave out suites that another run has (CI tests
 # two releases, and .ci/run says which runs where): VANTLUME_LEAVE_OUT names
@@ -164,15 +165,35 @@ ensure_test_packages() {
   ensure_offered_packages "${VANTLUME_OFFERED_TEST_PACKAGES[@]}"
 }
 
+# ccache keeps what each build compiled outside the checkout, so that a
+# fresh clone on the same machine (CI's, after the session that made the
+# change) compiles only what changed. Its folder is the machine's
+# (/var/cache/vantlume/ccache for root, which scripts/debian13 gives each
+# system one of its own; ccache's default under ~/.cache for anyone else),
+# unless CCACHE_DIR says otherwise. Paths below the checkout are taken as
+# relative to it, and the folder a build runs in is left out of what a
+# compilation is known by, so every clone shares the cache; the price is
+# debug information naming the folder of the build that compiled it first.
+# docs/development.md says how to see its hit rate.
+use_ccache() {
+  command -v ccache >/dev/null || return 1
+  if [ -z "${CCACHE_DIR:-}" ] && [ "$(id -u)" -eq 0 ]; then
+    export CCACHE_DIR=/var/cache/vantlume/ccache
+  fi
+  export CCACHE_BASEDIR=$VANTLUME_ROOT CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
+}
+
 # Configures the build folder given with the arguments that follow. A new
 # folder gets Ninja; one that exists keeps the generator it was made with,
 # since cmake refuses another over its cache (a build/ made by hand with
-# Makefiles still builds).
+# Makefiles still builds). Compilations go through ccache where it is
+# installed (scripts/test installs it).
 configure_build() {
-  local dir=$1 generator=(-G Ninja)
+  local dir=$1 generator=(-G Ninja) launcher=()
   shift
   [ -f "$dir/CMakeCache.txt" ] && generator=()
-  cmake -S "$VANTLUME_ROOT" -B "$dir" "${generator[@]}" "$@"
+  use_ccache && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$VANTLUME_ROOT" -B "$dir" "${generator[@]}" "${launcher[@]}" "$@"
 }
 
 # Configures and builds build/ (a configure over an existing cache is quick).
