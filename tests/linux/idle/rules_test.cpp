@@ -317,6 +317,12 @@ void Put(const std::string& path, const std::string& text, mode_t mode) {
   ::chmod(path.c_str(), mode);
 }
 
+// The entry a link into the dotfiles, to a file there holding `text`.
+void PutLinked(const std::string& autostart, const std::string& dotfiles, const std::string& text, mode_t mode) {
+  Put(dotfiles + "/vantlume-idle.desktop", text, mode);
+  ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(), (autostart + "/vantlume-idle.desktop").c_str());
+}
+
 // What stands at the autostart entry's place before --autostart writes it
 // or --no-autostart removes it, the folder of the person's dotfiles beside.
 struct EntryPlace {
@@ -335,9 +341,7 @@ const EntryPlace kHidingEntry = {"an entry that hides the system's",
                                  }};
 const EntryPlace kLinkToOwnEntry = {"a link into the dotfiles to an entry it made",
                                     [](const std::string& autostart, const std::string& dotfiles) {
-                                      Put(dotfiles + "/vantlume-idle.desktop", kOldEntry, 0640);
-                                      ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(),
-                                                (autostart + "/vantlume-idle.desktop").c_str());
+                                      PutLinked(autostart, dotfiles, kOldEntry, 0640);
                                     }};
 const EntryPlace kRelativeLinks = {"a relative link to a link to an entry it made",
                                    [](const std::string& autostart, const std::string& dotfiles) {
@@ -348,9 +352,7 @@ const EntryPlace kRelativeLinks = {"a relative link to a link to an entry it mad
                                    }};
 const EntryPlace kCommentedLink = {"a link into the dotfiles to an entry it made, with comments",
                                    [](const std::string& autostart, const std::string& dotfiles) {
-                                     Put(dotfiles + "/vantlume-idle.desktop", kCommentedOld, 0644);
-                                     ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(),
-                                               (autostart + "/vantlume-idle.desktop").c_str());
+                                     PutLinked(autostart, dotfiles, kCommentedOld, 0644);
                                    }};
 const EntryPlace kHidingWithOwnCommand = {"a file of the person's that hides the system's and runs their own",
                                           [](const std::string& autostart, const std::string&) {
@@ -372,9 +374,7 @@ const EntryPlace kPersonsFile = {"a file of the person's own",
                                  }};
 const EntryPlace kLinkToPersonsFile = {"a link to a file of the person's own",
                                        [](const std::string& autostart, const std::string& dotfiles) {
-                                         Put(dotfiles + "/vantlume-idle.desktop", kPersonsOwn, 0644);
-                                         ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(),
-                                                   (autostart + "/vantlume-idle.desktop").c_str());
+                                         PutLinked(autostart, dotfiles, kPersonsOwn, 0644);
                                        }};
 const EntryPlace kFolder = {"a folder", [](const std::string& autostart, const std::string&) {
                               ::mkdir((autostart + "/vantlume-idle.desktop").c_str(), 0700);
