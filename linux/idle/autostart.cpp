@@ -7,6 +7,8 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "idle/idle_time.h"
 #include "idle/own_file.h"
@@ -88,68 +90,141 @@ std::string AutostartEntry(std::string_view program, std::chrono::seconds idleTi
 
 namespace {
 
-// Whether a line of `text` gives `key` (spaces around "=" allowed) a value
-// that `fits`.
-template <typename Fits>
-bool AnyLineGives(std::string_view text, std::string_view key, Fits fits) {
+// The lines of `text`, without their line breaks ("\n", or "\r\n").
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
     start = end + 1;
-    if (line.rfind(key, 0) != 0) continue;
-    line.remove_prefix(key.size());
-    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    if (line.empty() || line.front() != '=') continue;
-    line.remove_prefix(1);
-    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
-    if (fits(line)) return true;
   }
-  return false;
+  return lines;
 }
 
-// What stands at the entry's place: the file written for it, and that
-// file's text when there is one. Nothing, with the reason in `error`, when
-// it is no regular file or its links go round.
-struct EntryPlace {
-  std::string Target;
-  std::optional<std::string> Text;
-};
-std::optional<EntryPlace> LookAt(const std::string& path, std::string& error) {
-  EntryPlace place;
-  place.Target = LinkTarget(path, error);
-  if (place.Target.empty()) return std::nullopt;
-  place.Text = ReadOwnFile(place.Target, kMostEntryBytes, error);
-  if (!place.Text && !error.empty()) return std::nullopt;
-  return place;
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsComment(std::string_view line) { return Trimmed(line).substr(0, 1) == "#"; }
+
+// What a line of an entry is by: a group's header whole, a key by its name
+// ("Name[de]" is a key of its own); the line itself when it is neither.
+std::string_view AnchorOf(std::string_view line) {
+  line = Trimmed(line);
+  if (line.substr(0, 1) == "[") return line;
+  const std::size_t equals = line.find('=');
+  return equals == std::string_view::npos ? line : Trimmed(line.substr(0, equals));
+}
+
+// The value a line gives its key, blanks around it dropped; nothing for a
+// line without "=".
+std::optional<std::string_view> ValueOf(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return Trimmed(line.substr(equals + 1));
 }
 
 }  // namespace
 
 bool IsOwnAutostartEntry(std::string_view text) {
-  return AnyLineGives(text, "Exec", [](std::string_view value) {
-    return value.find(" --idle-after ") != std::string_view::npos;
-  });
+  for (const std::string_view line : LinesOf(text)) {
+    const std::optional<std::string_view> value = ValueOf(line);
+    if (value && !IsComment(line) && AnchorOf(line) == "Exec" &&
+        value->find(" --idle-after ") != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool HidesAutostartEntry(std::string_view text) {
-  return AnyLineGives(text, "Hidden", [](std::string_view value) { return value == "true"; });
+  bool header = false;
+  bool hidden = false;
+  for (const std::string_view line : LinesOf(text)) {
+    if (Trimmed(line).empty()) continue;
+    const std::string_view anchor = AnchorOf(line);
+    if (!header) {
+      // The header comes first, and once.
+      if (anchor != "[Desktop Entry]") return false;
+      header = true;
+      continue;
+    }
+    const std::optional<std::string_view> value = ValueOf(line);
+    if (!value || IsComment(line)) return false;
+    if (anchor == "Hidden") {
+      if (*value != "true") return false;
+      hidden = true;
+    } else if (anchor != "Type" && anchor != "Name" && anchor.rfind("Name[", 0) != 0) {
+      return false;
+    }
+  }
+  return hidden;
 }
 
-std::string AutostartTarget(const std::string& path, std::string& error) {
-  const std::optional<EntryPlace> place = LookAt(path, error);
-  if (!place) return {};
-  if (place->Text && !IsOwnAutostartEntry(*place->Text) && !HidesAutostartEntry(*place->Text)) {
-    error = place->Target + ": not an entry vantlume made";
-    return {};
+AutostartPlace FindAutostartPlace(const std::string& path) {
+  using Stands = AutostartPlace::Stands;
+  AutostartPlace found;
+  found.Target = LinkTarget(path, found.Reason);
+  if (!found.Target.empty()) found.Text = ReadOwnFile(found.Target, kMostEntryBytes, found.Reason);
+  // A file that cannot be read (no regular file, too large) is said as such.
+  if (found.Target.empty() || (!found.Text && !found.Reason.empty())) {
+    found.What = Stands::Unusable;
+    found.Target.clear();
+    return found;
   }
-  return place->Target;
+  found.What = !found.Text                         ? Stands::Nothing
+               : IsOwnAutostartEntry(*found.Text) ? Stands::Own
+               : HidesAutostartEntry(*found.Text) ? Stands::Hiding
+                                                  : Stands::Persons;
+  if (found.What == Stands::Persons) found.Reason = found.Target + ": not an entry vantlume made";
+  return found;
+}
+
+std::string WithCommentsOf(std::string_view old, std::string_view entry) {
+  // Each run of comment lines, by the line it stood above (none: at the end).
+  std::vector<std::pair<std::string_view, std::string>> runs;
+  std::string run;
+  for (const std::string_view line : LinesOf(old)) {
+    if (IsComment(line)) {
+      run.append(line).append("\n");
+    } else if (!Trimmed(line).empty() && !run.empty()) {
+      runs.emplace_back(AnchorOf(line), std::move(run));
+      run.clear();
+    }
+  }
+  if (!run.empty()) runs.emplace_back(std::string_view(), std::move(run));
+  std::vector<bool> placed(runs.size(), false);
+  std::string text;
+  for (const std::string_view line : LinesOf(entry)) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (!placed[i] && !runs[i].first.empty() && runs[i].first == AnchorOf(line)) {
+        text += runs[i].second;
+        placed[i] = true;
+      }
+    }
+    text.append(line).append("\n");
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!placed[i]) text += runs[i].second;
+  }
+  return text;
 }
 
 bool WriteAutostartEntry(const std::string& path, std::string_view text, std::string& error) {
   if (!MakeFolders(path.substr(0, path.rfind('/')), error)) return false;
-  const std::string target = AutostartTarget(path, error);
-  return !target.empty() && ReplaceWholeFile(target, text, error);
+  const AutostartPlace place = FindAutostartPlace(path);
+  if (!place.MayWrite()) {
+    error = place.Reason;
+    return false;
+  }
+  if (place.What == AutostartPlace::Stands::Own) {
+    return ReplaceWholeFile(place.Target, WithCommentsOf(*place.Text, text), error);
+  }
+  return ReplaceWholeFile(place.Target, text, error);
 }
 
 AutostartRemoval RemoveAutostartEntry(const std::string& path) {
@@ -158,16 +233,15 @@ AutostartRemoval RemoveAutostartEntry(const std::string& path) {
   struct stat there {};
   if (::lstat(path.c_str(), &there) != 0 && errno == ENOENT) return removal;
   removal.What = Outcome::Kept;
-  const std::optional<EntryPlace> place = LookAt(path, removal.Reason);
-  if (!place) return removal;
-  removal.Target = place->Target;
-  if (!place->Text) {
-    removal.Reason = "it leads to " + place->Target + ", which is not there";
-    return removal;
-  }
-  if (!IsOwnAutostartEntry(*place->Text)) {
-    removal.Reason = place->Target + ": not an entry vantlume made";
-    return removal;
+  const AutostartPlace place = FindAutostartPlace(path);
+  removal.Target = place.Target;
+  switch (place.What) {
+    case AutostartPlace::Stands::Own: break;
+    case AutostartPlace::Stands::Nothing:
+      removal.Reason = "it leads to " + place.Target + ", which is not there";
+      return removal;
+    case AutostartPlace::Stands::Unusable: removal.Reason = place.Reason; return removal;
+    default: removal.Reason = place.Target + ": not an entry vantlume made"; return removal;
   }
   if (::unlink(path.c_str()) != 0) {
     removal.What = Outcome::Failed;

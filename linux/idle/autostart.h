@@ -4,6 +4,7 @@
 // follow the XDG autostart rules run when the session starts.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,20 +32,42 @@ std::string AutostartEntry(std::string_view program, std::chrono::seconds idleTi
 // Whether `text` is an entry this program made: its Exec line runs the
 // watcher (--idle-after), however a person changed the rest.
 bool IsOwnAutostartEntry(std::string_view text);
-// Whether `text` is an entry that switches one of the same name in the
-// system's folders off for this user (Hidden=true), as a person writes it.
+// Whether `text` does nothing but switch an entry of the same name in the
+// system's folders off for this user: the "[Desktop Entry]" header,
+// "Hidden=true", and at most Type and Name (in any language), which carry
+// no behaviour; blank lines aside. A comment, an Exec or any other key or
+// group makes the file a person's own.
 bool HidesAutostartEntry(std::string_view text);
 
-// The file the entry at `path` is written to: `path`, or where a link there
-// leads, link after link, so that a link a person made (into a folder of
-// their dotfiles) stays a link. What may be replaced there is an entry of
-// this program's, or one that hides the system's (--autostart switches it
-// on again). Empty, with the reason in `error`, when anything else stands
-// there (it is left as it is), or the links go round.
-std::string AutostartTarget(const std::string& path, std::string& error);
+// What stands at the entry's place `path`: the file written for it is
+// `path`, or where a link there leads, link after link, so that a link a
+// person made (into a folder of their dotfiles) stays a link.
+struct AutostartPlace {
+  enum class Stands {
+    Nothing,   // no file yet (a link may lead there)
+    Own,       // an entry this program made
+    Hiding,    // an entry that only hides the system's: --autostart switches it on again
+    Persons,   // any other file: the person's own, left as it is
+    Unusable,  // no regular file (a folder, a pipe), or links that go round: `Reason` says which
+  };
+  Stands What = Stands::Nothing;
+  std::string Target;               // the file written for the entry; empty when Unusable
+  std::optional<std::string> Text;  // what it holds now
+  std::string Reason;
+  bool MayWrite() const { return What == Stands::Nothing || What == Stands::Own || What == Stands::Hiding; }
+};
+AutostartPlace FindAutostartPlace(const std::string& path);
+
+// `entry` with the comment lines a person added to `old`, an entry of this
+// program's: each run of them above the line it stood above (the group's
+// header, a key of the same name) where `entry` has that line, the others at
+// its end, in their order.
+std::string WithCommentsOf(std::string_view old, std::string_view entry);
 
 // Writes `text` as the entry at `path` in one step, in the place
-// AutostartTarget names, in that file's own folder. False with the reason.
+// FindAutostartPlace names, in that file's own folder; over an entry of
+// this program's, with the comments a person added to it. False with the
+// reason when that place may not be written.
 bool WriteAutostartEntry(const std::string& path, std::string_view text, std::string& error);
 
 // What --no-autostart did with the entry at `path`.

@@ -207,17 +207,26 @@ int IdleAfter(std::chrono::seconds time) {
 }
 
 int Autostart(std::chrono::seconds time) {
+  // Looked at before anything else: what stands at the entry's place and is
+  // not this program's stays as it is, and no watcher is ended or started.
+  const std::string entry = AutostartPathFromEnvironment();
+  const AutostartPlace place = FindAutostartPlace(entry);
+  if (place.What == AutostartPlace::Stands::Persons) {
+    const std::string where = place.Target == entry ? entry : place.Target + " (where " + entry + " leads)";
+    std::fprintf(stderr,
+                 "vantlume: left %s as it is: a file of yours, not an entry vantlume made; move it away, then run "
+                 "vantlume --autostart %s again\n",
+                 Printable(where).c_str(), IdleTimeText(time).c_str());
+    return 1;
+  }
+  if (!place.MayWrite()) {
+    std::fprintf(stderr, "vantlume: cannot write the autostart entry %s\n", Printable(place.Reason).c_str());
+    return 1;
+  }
   const std::vector<std::string> command = WatcherCommand(time);
   if (command.empty()) return 1;
   const std::string& program = command.back();
   std::string error;
-  // Looked at before any watcher is ended or started: what stands at the
-  // entry's place and is not this program's stays as it is.
-  const std::string entry = AutostartPathFromEnvironment();
-  if (AutostartTarget(entry, error).empty()) {
-    std::fprintf(stderr, "vantlume: cannot write the autostart entry %s\n", Printable(error).c_str());
-    return 1;
-  }
   const std::string lock = WatcherLock(error);
   if (lock.empty()) {
     std::fprintf(stderr, "vantlume: cannot keep one watcher per session: %s\n", error.c_str());

@@ -1,21 +1,16 @@
 #pragma once
-// Wayland compositors: ext-idle-notify-v1 where offered (KWin), else
-// org_kde_kwin_idle (sway 1.7). A connection of the watcher's own; the
-// compositor holds the notification back while a visible surface carries an
-// idle inhibitor.
+// Wayland compositors, by their idle protocols (wayland/idle_notification.h:
+// ext-idle-notify-v1 where offered, else org_kde_kwin_idle), on a
+// connection of the watcher's own.
 
 #include <QSocketNotifier>
 #include <memory>
 
 #include "idle/idle_source.h"
+#include "wayland/idle_notification.h"
 
 struct wl_display;
 struct wl_registry;
-struct wl_seat;
-struct ext_idle_notifier_v1;
-struct ext_idle_notification_v1;
-struct org_kde_kwin_idle;
-struct org_kde_kwin_idle_timeout;
 
 namespace vantlume {
 
@@ -31,10 +26,8 @@ class WaylandIdle final : public IdleSource {
   // it said input came: only that much can be told.
   std::optional<std::chrono::milliseconds> IdleNow() override;
 
-  // For the protocol listeners.
+  // For the registry's listener.
   void Global(wl_registry* registry, uint32_t name, const char* interface);
-  void Idled() { idle_ = fired_ = true; }
-  void Resumed() { idle_ = false; }
 
  private:
   WaylandIdle(std::chrono::milliseconds time, IdleEvents events) : time_(time), events_(std::move(events)) {}
@@ -46,11 +39,8 @@ class WaylandIdle final : public IdleSource {
   bool idle_ = false, fired_ = false;
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
-  wl_seat* seat_ = nullptr;
-  ext_idle_notifier_v1* notifier_ = nullptr;
-  ext_idle_notification_v1* notification_ = nullptr;
-  org_kde_kwin_idle* kdeIdle_ = nullptr;
-  org_kde_kwin_idle_timeout* kdeTimeout_ = nullptr;
+  // Let go before the connection is.
+  std::unique_ptr<IdleNotification> notification_ = std::make_unique<IdleNotification>();
   std::unique_ptr<QSocketNotifier> readable_;
 };
 

@@ -1,16 +1,11 @@
 #include "qt/ini_text.h"
 
 #include <QByteArray>
-#include <QDataStream>
-#include <QIODevice>
-#include <QPoint>
-#include <QRect>
-#include <QSize>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
-#include <QVariant>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantlume {
@@ -20,10 +15,10 @@ namespace {
 constexpr size_t kNone = std::string_view::npos;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Where the lines begin: after a UTF-8 byte-order mark, which the reader skips.
+// Where the lines begin: after a UTF-8 byte-order mark, which QSettings skips.
 size_t BodyStart(std::string_view text) { return text.substr(0, 3) == kByteOrderMark ? 3 : 0; }
 
-// What the reader skips between lines: not every character isspace() takes.
+// What QSettings skips between lines: not every character isspace() takes.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view Trimmed(std::string_view text) {
@@ -33,12 +28,12 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// The reader's escapes by their letter: control characters, and characters
+// QSettings' escapes by their letter: control characters, and characters
 // a backslash stands before as themselves.
 constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},   {'r', '\r'},  {'t', '\t'},
                                 {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
 
-// One logical line as the reader cuts it.
+// One logical line as QSettings cuts it.
 struct Line {
   size_t start = 0;      // its first byte, after blanks and whole-line comments
   size_t end = 0;        // one past its last byte
@@ -74,12 +69,12 @@ bool NextLine(std::string_view text, size_t& pos, Line& line) {
       }
     } else if (c == '"') {
       inQuotes = !inQuotes;
-    } else if (c == ';') {
+    } else if (c == ';' || c == '#') {
       if (i == start + 1) {
         while (i < size && text[i] != '\n' && text[i] != '\r') ++i;
         while (i < size && IsBlank(text[i])) ++i;
         start = i;
-      } else if (!inQuotes) {
+      } else if (c == ';' && !inQuotes) {
         --i;
         break;
       }
@@ -171,80 +166,35 @@ int DigitOf(char c, int base) {
   return digit < base ? digit : -1;
 }
 
-// "@Rect(1 2 3 4)": the words between the brackets.
-QStringList SplitArgs(const QString& s, qsizetype open) {
-  QStringList words;
-  QString word;
-  for (qsizetype i = open + 1; i < s.size(); ++i) {
-    const QChar c = s.at(i);
-    if (c == u')') {
-      words.append(word);
-    } else if (c == u' ') {
-      words.append(word);
-      word.clear();
-    } else {
-      word.append(c);
-    }
-  }
-  return words;
+// What a value's text reads as once its quotes and escapes are undone. Of
+// the "@" forms of QSettings only two are kept: "@Invalid()", which
+// QSettings writes for a key that holds nothing (the key reads as absent),
+// and "@@", a leading "@" escaped. Any other text that starts with "@"
+// ("@Rect(1 2 3 4)", "@ByteArray(x)") is no value this program writes: it
+// reads as the text it is, which the number readers take for no number.
+std::optional<QString> Unmarked(const QString& text) {
+  if (text == QLatin1StringView("@Invalid()")) return std::nullopt;
+  if (text.startsWith(QLatin1StringView("@@"))) return text.sliced(1);
+  return text;
 }
 
-// A value the reader took for one of the toolkit's own kinds by its "@".
-QVariant VariantOf(const QString& s) {
-  if (s.startsWith(u'@')) {
-    if (s.endsWith(u')')) {
-      if (s.startsWith(QLatin1StringView("@ByteArray("))) {
-        return QVariant(QStringView(s).sliced(11).chopped(1).toLatin1());
-      }
-      if (s.startsWith(QLatin1StringView("@String("))) return QVariant(QStringView(s).sliced(8).chopped(1).toString());
-      if (s.startsWith(QLatin1StringView("@Variant(")) || s.startsWith(QLatin1StringView("@DateTime("))) {
-        const bool dateTime = s.at(1) == u'D';
-        QByteArray bytes = QStringView(s).sliced(dateTime ? 10 : 9).toLatin1();
-        QDataStream stream(&bytes, QIODevice::ReadOnly);
-        stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
-        QVariant result;
-        stream >> result;
-        return result;
-      }
-      if (s.startsWith(QLatin1StringView("@Rect("))) {
-        const QStringList a = SplitArgs(s, 5);
-        if (a.size() == 4) return QVariant(QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()));
-      } else if (s.startsWith(QLatin1StringView("@Size("))) {
-        const QStringList a = SplitArgs(s, 5);
-        if (a.size() == 2) return QVariant(QSize(a[0].toInt(), a[1].toInt()));
-      } else if (s.startsWith(QLatin1StringView("@Point("))) {
-        const QStringList a = SplitArgs(s, 6);
-        if (a.size() == 2) return QVariant(QPoint(a[0].toInt(), a[1].toInt()));
-      } else if (s == QLatin1StringView("@Invalid()")) {
-        return {};
-      }
-    }
-    if (s.startsWith(QLatin1StringView("@@"))) return QVariant(s.sliced(1));
+// A list's items, each with a leading "@@" undone, joined as the store
+// hands a list on: by ", ".
+QString ListText(QStringList items) {
+  for (QString& item : items) {
+    if (item.startsWith(QLatin1StringView("@@"))) item.remove(0, 1);
   }
-  return QVariant(s);
-}
-
-QVariant ListVariantOf(const QStringList& items) {
-  QStringList texts = items;
-  for (QString& text : texts) {
-    if (!text.startsWith(u'@')) continue;
-    if (text.size() < 2 || text.at(1) != u'@') {
-      QVariantList variants;
-      for (const QString& item : items) variants.append(VariantOf(item));
-      return variants;
-    }
-    text.remove(0, 1);
-  }
-  return texts;
+  return items.join(QStringLiteral(", "));
 }
 
 void ChopBlanks(QString& text, qsizetype limit) {
   while (text.size() > limit && (text.back() == u' ' || text.back() == u'\t')) text.chop(1);
 }
 
-// A value's text as the reader takes it: blanks around it dropped, quotes
+// A value's text as QSettings takes it: blanks around it dropped, quotes
 // and backslash escapes undone, a comma outside quotes making it a list.
-QVariant ValueOf(std::string_view value) {
+// Nothing for "@Invalid()".
+std::optional<QString> ValueOf(std::string_view value) {
   enum class State { SkipBlanks, Normal, Hex, Octal, End };
   QStringDecoder fromUtf8(QStringDecoder::Utf8);
   QString text;
@@ -351,19 +301,13 @@ QVariant ValueOf(std::string_view value) {
   }
   if (isList) {
     list.append(text);
-    return ListVariantOf(list);
+    return ListText(std::move(list));
   }
-  return VariantOf(text);
-}
-
-// How the store hands on what the reader made of a value.
-QString TextOf(const QVariant& value) {
-  if (value.userType() == QMetaType::QStringList) return value.toStringList().join(QStringLiteral(", "));
-  return value.toString();
+  return Unmarked(text);
 }
 
 // Every key the file gives, by its whole name ("Settings/speed"), with its
-// text. The reader takes the sections in the order of their names, those of
+// text. QSettings takes the sections in the order of their names, those of
 // one name together, each line in file order, and a later line of a key
 // over an earlier one.
 std::map<QString, QString> AllTexts(std::string_view text) {
@@ -382,13 +326,13 @@ std::map<QString, QString> AllTexts(std::string_view text) {
         section + UnescapedKey(Trimmed(text.substr(line.start, line.equals - line.start))),
         text.substr(line.equals + 1, line.end - line.equals - 1));
   }
-  std::map<QString, QVariant> values;
+  std::map<QString, std::optional<QString>> values;
   for (const auto& [name, keys] : sections) {
     for (const auto& [key, value] : keys) values[key] = ValueOf(value);
   }
   std::map<QString, QString> texts;
   for (const auto& [key, value] : values) {
-    if (value.isValid()) texts.emplace(key, TextOf(value));
+    if (value) texts.emplace(key, *value);
   }
   return texts;
 }
@@ -411,7 +355,7 @@ std::string EscapedKey(const QString& key) {
   return result;
 }
 
-// A text as the reader gives it back: control characters, quotes and
+// A text as QSettings gives it back: control characters, quotes and
 // backslashes escaped, quoted when it holds ";", "," or "=" or starts or
 // ends with a blank, and a leading "@" doubled.
 std::string EscapedValue(const QString& text) {

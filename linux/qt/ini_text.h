@@ -1,8 +1,10 @@
 #pragma once
-// The settings file's text, read by the rules of the toolkit's INI reader
-// (the file's format since the first version) and changed one key's line at
-// a time: comments, blank lines, other groups and keys, and the way a person
-// wrote them, stay as they are.
+// The settings file's text, read by the rules of QSettings' INI format (the
+// file's format since the first version), with two differences: a line that
+// starts with "#" is a comment too, as people write them in INI files, and
+// of the "@" forms only "@Invalid()" and "@@" mean anything (the rest is
+// text). Changed one key's line at a time: comments, blank lines, other
+// groups and keys, and the way a person wrote them, stay as they are.
 
 #include <QString>
 #include <map>
@@ -12,16 +14,16 @@
 
 namespace vantlume {
 
-// The first line (counted from 1) that the INI reader refuses: a section
-// header without "]", or a line with no "=" outside quotes that is no ";"
+// The first line (counted from 1) that cannot be read: a section header
+// without "]", or a line with no "=" outside quotes that is no ";" or "#"
 // comment. 0 when every line reads. A UTF-8 byte-order mark at the very
 // start is skipped.
 int FirstUnreadableLine(std::string_view text);
 
 // The texts the file gives the keys of `group` (not of its subgroups), as
-// the INI reader reads them
-// (a hand-written list comes back joined by ", "); a key that reads as
-// nothing ("@Invalid()") is left out.
+// QSettings reads them (a hand-written list comes back joined by ", "); a
+// key that reads as nothing ("@Invalid()") is left out, and "@Rect(1 2 3 4)"
+// and the like read as the text they are.
 std::map<QString, QString> GroupTexts(std::string_view text, const QString& group);
 
 // The text with every key of `texts` under `group` reading as its text. The

@@ -7,8 +7,6 @@
 
 #include <cstring>
 
-#include "ext-idle-notify-v1-client-protocol.h"
-#include "kde-idle-client-protocol.h"
 #include "kde-output-order-v1-client-protocol.h"
 
 namespace vantlume {
@@ -32,14 +30,6 @@ void OnOutput(void* data, kde_output_order_v1*, const char* name) {
 void OnOrderDone(void* data, kde_output_order_v1*) { static_cast<CompositorWatch*>(data)->OrderDone(); }
 constexpr kde_output_order_v1_listener kOrderListener = {OnOutput, OnOrderDone};
 
-void OnIdled(void* data, ext_idle_notification_v1*) { static_cast<CompositorWatch*>(data)->Idled(); }
-void OnResumed(void* data, ext_idle_notification_v1*) { static_cast<CompositorWatch*>(data)->Resumed(); }
-constexpr ext_idle_notification_v1_listener kNotificationListener = {OnIdled, OnResumed};
-
-void OnKdeIdle(void* data, org_kde_kwin_idle_timeout*) { static_cast<CompositorWatch*>(data)->Idled(); }
-void OnKdeResumed(void* data, org_kde_kwin_idle_timeout*) { static_cast<CompositorWatch*>(data)->Resumed(); }
-constexpr org_kde_kwin_idle_timeout_listener kKdeTimeoutListener = {OnKdeIdle, OnKdeResumed};
-
 template <typename T>
 wl_proxy* Proxy(T* object) {
   return reinterpret_cast<wl_proxy*>(object);
@@ -57,14 +47,8 @@ std::unique_ptr<CompositorWatch> CompositorWatch::Open(Hooks hooks) {
   std::unique_ptr<CompositorWatch> watch(new CompositorWatch(display, std::move(hooks)));
   // The globals, then what they send at once (the order of outputs).
   wl_display_roundtrip_queue(display, watch->queue_);
-  if (watch->seat_ != nullptr && watch->notifier_ != nullptr) {
-    watch->notification_ =
-        ext_idle_notifier_v1_get_idle_notification(watch->notifier_, kQuietMillis, watch->seat_);
-    ext_idle_notification_v1_add_listener(watch->notification_, &kNotificationListener, watch.get());
-  } else if (watch->seat_ != nullptr && watch->kdeIdle_ != nullptr) {
-    watch->kdeTimeout_ = org_kde_kwin_idle_get_idle_timeout(watch->kdeIdle_, watch->seat_, kQuietMillis);
-    org_kde_kwin_idle_timeout_add_listener(watch->kdeTimeout_, &kKdeTimeoutListener, watch.get());
-  }
+  CompositorWatch* raw = watch.get();
+  watch->notification_->Start(kQuietMillis, {[raw] { raw->idle_ = true; }, [raw] { raw->Resumed(); }});
   wl_display_roundtrip_queue(display, watch->queue_);
   return watch;
 }
@@ -76,7 +60,7 @@ CompositorWatch::CompositorWatch(wl_display* display, Hooks hooks)
   registry_ = wl_display_get_registry(wrapped);
   wl_proxy_wrapper_destroy(wrapped);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
-  // The toolkit reads the connection and wakes; what came for us waits on
+  // Qt reads the connection and wakes; what came for us waits on
   // our queue until the loop is about to sleep again.
   if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(thread())) {
     connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &CompositorWatch::Dispatch);
@@ -84,12 +68,8 @@ CompositorWatch::CompositorWatch(wl_display* display, Hooks hooks)
 }
 
 CompositorWatch::~CompositorWatch() {
-  if (notification_ != nullptr) ext_idle_notification_v1_destroy(notification_);
-  if (notifier_ != nullptr) ext_idle_notifier_v1_destroy(notifier_);
-  if (kdeTimeout_ != nullptr) org_kde_kwin_idle_timeout_release(kdeTimeout_);
-  if (kdeIdle_ != nullptr) org_kde_kwin_idle_destroy(kdeIdle_);
+  notification_.reset();
   if (outputOrder_ != nullptr) kde_output_order_v1_destroy(outputOrder_);
-  if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   wl_display_flush(display_);
   wl_event_queue_destroy(queue_);
@@ -97,17 +77,12 @@ CompositorWatch::~CompositorWatch() {
 
 void CompositorWatch::Global(wl_registry* registry, std::uint32_t name, const char* interface,
                              std::uint32_t) {
-  if (std::strcmp(interface, wl_seat_interface.name) == 0 && seat_ == nullptr) {
-    seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-  } else if (std::strcmp(interface, kde_output_order_v1_interface.name) == 0 && outputOrder_ == nullptr) {
+  if (std::strcmp(interface, kde_output_order_v1_interface.name) == 0 && outputOrder_ == nullptr) {
     outputOrder_ =
         static_cast<kde_output_order_v1*>(wl_registry_bind(registry, name, &kde_output_order_v1_interface, 1));
     kde_output_order_v1_add_listener(outputOrder_, &kOrderListener, this);
-  } else if (std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0 && notifier_ == nullptr) {
-    notifier_ = static_cast<ext_idle_notifier_v1*>(
-        wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
-  } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0 && kdeIdle_ == nullptr) {
-    kdeIdle_ = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
+  } else {
+    notification_->Global(registry, name, interface);
   }
 }
 

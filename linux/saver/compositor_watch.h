@@ -1,8 +1,9 @@
 #pragma once
-// What a Wayland compositor tells the saver beyond its windows, heard on the
-// toolkit's connection: the desktop's order of outputs, whose first is its
+// What a Wayland compositor tells the saver beyond its windows, heard on
+// Qt's connection: the desktop's order of outputs, whose first is its
 // primary (KDE's kde_output_order_v1), and input anywhere on the seat, by the
-// idle protocols (ext-idle-notify-v1, or org_kde_kwin_idle on sway 1.7):
+// idle protocols (wayland/idle_notification.h: ext-idle-notify-v1, or
+// org_kde_kwin_idle on sway 1.7):
 // the keys and moves that go to a lock screen or another workspace while the
 // saver's windows are out of view, which the saver never gets itself.
 
@@ -12,15 +13,12 @@
 #include <memory>
 #include <vector>
 
+#include "wayland/idle_notification.h"
+
 struct wl_display;
 struct wl_event_queue;
 struct wl_registry;
-struct wl_seat;
 struct kde_output_order_v1;
-struct ext_idle_notifier_v1;
-struct ext_idle_notification_v1;
-struct org_kde_kwin_idle;
-struct org_kde_kwin_idle_timeout;
 
 namespace vantlume {
 
@@ -33,7 +31,7 @@ class CompositorWatch final : public QObject {
     std::function<void()> input;
   };
 
-  // Null when the toolkit is not on the wayland platform.
+  // Null when Qt is not on the wayland platform.
   static std::unique_ptr<CompositorWatch> Open(Hooks hooks);
   ~CompositorWatch() override;
   CompositorWatch(const CompositorWatch&) = delete;
@@ -47,24 +45,21 @@ class CompositorWatch final : public QObject {
   void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
   void OrderedOutput(const char* name) { coming_.push_back(QString::fromUtf8(name)); }
   void OrderDone();
-  void Idled() { idle_ = true; }
-  void Resumed();
 
  private:
   CompositorWatch(wl_display* display, Hooks hooks);
-  // Takes what the toolkit has read onto our queue.
+  // Takes what Qt has read onto our queue.
   void Dispatch();
+  // Input came: said once after each quiet moment.
+  void Resumed();
 
   Hooks hooks_;
-  wl_display* display_;  // the toolkit's connection
+  wl_display* display_;  // Qt's connection
   wl_event_queue* queue_;
   wl_registry* registry_ = nullptr;
-  wl_seat* seat_ = nullptr;
   kde_output_order_v1* outputOrder_ = nullptr;
-  ext_idle_notifier_v1* notifier_ = nullptr;
-  ext_idle_notification_v1* notification_ = nullptr;
-  org_kde_kwin_idle* kdeIdle_ = nullptr;
-  org_kde_kwin_idle_timeout* kdeTimeout_ = nullptr;
+  // Let go before the queue is.
+  std::unique_ptr<IdleNotification> notification_ = std::make_unique<IdleNotification>();
   std::vector<QString> order_, coming_;
   bool idle_ = false;
 };

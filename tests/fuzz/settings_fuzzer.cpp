@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scene_fixture.h"
@@ -27,7 +28,9 @@ std::string_view Trim(std::string_view text) {
 }
 
 // "key=value" lines under "[Settings]", blanks around both dropped, as the
-// INI reader gives them; other sections and lines without '=' are ignored.
+// store reads its file: lines starting with ';' or '#' are comments,
+// "@Invalid()" is no value and "@@" a leading '@' (any other '@' text is
+// text); other sections and lines without '=' are ignored.
 test::MemorySettings Parse(std::string_view text) {
   test::MemorySettings store;
   bool inSettings = false;
@@ -40,8 +43,15 @@ test::MemorySettings Parse(std::string_view text) {
       continue;
     }
     const std::size_t eq = line.find('=');
-    if (!inSettings || eq == std::string_view::npos) continue;
-    store.texts[std::string(Trim(line.substr(0, eq)))] = std::string(Trim(line.substr(eq + 1)));
+    if (!inSettings || eq == std::string_view::npos || line.front() == ';' || line.front() == '#') continue;
+    const std::string key(Trim(line.substr(0, eq)));
+    std::string value(Trim(line.substr(eq + 1)));
+    if (value == "@Invalid()") {
+      store.texts.erase(key);
+      continue;
+    }
+    if (value.rfind("@@", 0) == 0) value.erase(0, 1);
+    store.texts[key] = std::move(value);
   }
   return store;
 }

@@ -266,10 +266,61 @@ const std::string kNewEntry = AutostartEntry("/usr/bin/vantlume", seconds(90));
 const std::string kPersonsOwn = "[Desktop Entry]\nExec=my-own-thing\n";
 // What a person writes to switch the system's entry of that name off.
 const std::string kHiding = "[Desktop Entry]\nHidden = true\n";
+// The system's entry hidden, and a command of the person's own in its place.
+const std::string kHidingWithOwnExec = "[Desktop Entry]\nHidden=true\nExec=my-own-thing --quiet\n";
+// An entry of the program's with comments a person added: above it, above
+// its Exec line, and at its end.
+std::string Commented(const std::string& entry) {
+  std::string text = "# from my dotfiles\n" + entry + "# keep in step with the laptop\n";
+  text.insert(text.find("\nExec=") + 1, "  # 5m on battery\n");
+  return text;
+}
+const std::string kCommentedOld = Commented(kOldEntry);
+const std::string kCommentedNew = Commented(kNewEntry);
+
+// An entry that only hides the system's may be written over; anything a
+// person put in beyond that makes the file theirs.
+TEST(Autostart, OnlyAnEntryThatJustHidesTheSystemsIsTakenForOne) {
+  const struct {
+    const char* text;
+    bool hides;
+  } cases[] = {
+      {"[Desktop Entry]\nHidden=true\n", true},
+      {"\n[Desktop Entry]\r\nType=Application\r\nName=Vantlume\r\nName[de]=V\r\n\r\n  Hidden = true\r\n", true},
+      {"[Desktop Entry]\nHidden=true\nExec=my-own-thing\n", false},
+      {"# mine\n[Desktop Entry]\nHidden=true\n", false},
+      {"[Desktop Entry]\nHidden=true\n# why\n", false},
+      {"[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\n", false},
+      {"[Desktop Entry]\nHidden=true\nComment=off for now\n", false},
+      {"[Desktop Entry]\nHidden=true\n[Desktop Action quiet]\n", false},
+      {"[Desktop Entry]\nHidden=true\nHidden=false\n", false},
+      {"[Desktop Entry]\nHidden=True\n", false},
+      {"[Desktop Entry]\nType=Application\n", false},
+      {"Hidden=true\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HidesAutostartEntry(c.text), c.hides) << c.text;
+}
+
+// A rewrite of the program's entry keeps the comment lines a person added,
+// each above the line it stood above, or at the end when that line is gone.
+TEST(Autostart, ARewriteKeepsTheCommentsAPersonAdded) {
+  EXPECT_EQ(WithCommentsOf(kCommentedOld, kNewEntry), kCommentedNew);
+  EXPECT_EQ(WithCommentsOf(kOldEntry, kNewEntry), kNewEntry);
+  EXPECT_EQ(WithCommentsOf("[Desktop Entry]\r\n# gone with its key\r\nX-Mine=1\r\n#1\n\n#2\nType=Application\n",
+                           "[Desktop Entry]\nType=Application\n"),
+            "[Desktop Entry]\n#1\n#2\nType=Application\n# gone with its key\n");
+}
 
 void Put(const std::string& path, const std::string& text, mode_t mode) {
   std::ofstream(path) << text;
   ::chmod(path.c_str(), mode);
+}
+
+// The entry a link into the dotfiles, to a file there holding `text`.
+void PutLinked(const std::string& autostart, const std::string& dotfiles, const std::string& text, mode_t mode) {
+  Put(dotfiles + "/vantlume-idle.desktop", text, mode);
+  ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(), (autostart + "/vantlume-idle.desktop").c_str());
 }
 
 // What stands at the autostart entry's place before --autostart writes it
@@ -290,9 +341,7 @@ const EntryPlace kHidingEntry = {"an entry that hides the system's",
                                  }};
 const EntryPlace kLinkToOwnEntry = {"a link into the dotfiles to an entry it made",
                                     [](const std::string& autostart, const std::string& dotfiles) {
-                                      Put(dotfiles + "/vantlume-idle.desktop", kOldEntry, 0640);
-                                      ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(),
-                                                (autostart + "/vantlume-idle.desktop").c_str());
+                                      PutLinked(autostart, dotfiles, kOldEntry, 0640);
                                     }};
 const EntryPlace kRelativeLinks = {"a relative link to a link to an entry it made",
                                    [](const std::string& autostart, const std::string& dotfiles) {
@@ -301,6 +350,14 @@ const EntryPlace kRelativeLinks = {"a relative link to a link to an entry it mad
                                      ::symlink("../dotfiles/current.desktop",
                                                (autostart + "/vantlume-idle.desktop").c_str());
                                    }};
+const EntryPlace kCommentedLink = {"a link into the dotfiles to an entry it made, with comments",
+                                   [](const std::string& autostart, const std::string& dotfiles) {
+                                     PutLinked(autostart, dotfiles, kCommentedOld, 0644);
+                                   }};
+const EntryPlace kHidingWithOwnCommand = {"a file of the person's that hides the system's and runs their own",
+                                          [](const std::string& autostart, const std::string&) {
+                                            Put(autostart + "/vantlume-idle.desktop", kHidingWithOwnExec, 0644);
+                                          }};
 const EntryPlace kLinkToNothing = {"a link to a file not yet in the dotfiles",
                                    [](const std::string& autostart, const std::string& dotfiles) {
                                      ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(),
@@ -317,9 +374,7 @@ const EntryPlace kPersonsFile = {"a file of the person's own",
                                  }};
 const EntryPlace kLinkToPersonsFile = {"a link to a file of the person's own",
                                        [](const std::string& autostart, const std::string& dotfiles) {
-                                         Put(dotfiles + "/vantlume-idle.desktop", kPersonsOwn, 0644);
-                                         ::symlink((dotfiles + "/vantlume-idle.desktop").c_str(),
-                                                   (autostart + "/vantlume-idle.desktop").c_str());
+                                         PutLinked(autostart, dotfiles, kPersonsOwn, 0644);
                                        }};
 const EntryPlace kFolder = {"a folder", [](const std::string& autostart, const std::string&) {
                               ::mkdir((autostart + "/vantlume-idle.desktop").c_str(), 0700);
@@ -353,6 +408,9 @@ TEST(Autostart, AnEntryIsWrittenWhereItsLinksLeadAndNothingElseIsWritten) {
        "vantlume-idle.desktop = mode 0640: NEW\n"},
       {kRelativeLinks, nullptr, "vantlume-idle.desktop = a link to ../dotfiles/current.desktop\n",
        "current.desktop = a link to idle.desktop\nidle.desktop = mode 0644: NEW\n"},
+      {kCommentedLink, nullptr, "vantlume-idle.desktop = a link to DOT/vantlume-idle.desktop\n",
+       "vantlume-idle.desktop = mode 0644: COMMENTED NEW\n"},
+      {kHidingWithOwnCommand, "not an entry vantlume made", "vantlume-idle.desktop = mode 0644: HIDING OWN\n", ""},
       {kLinkToNothing, nullptr, "vantlume-idle.desktop = a link to DOT/vantlume-idle.desktop\n",
        "vantlume-idle.desktop = mode 0600: NEW\n"},
       {kLinkIntoNoFolder, "No such file or directory",
@@ -381,8 +439,10 @@ TEST(Autostart, AnEntryIsWrittenWhereItsLinksLeadAndNothingElseIsWritten) {
     }
     // Texts and the dotfiles folder by short names, for the expectations.
     const auto named = [&](std::string holds) {
-      for (const auto& [text, name] : {std::pair{kNewEntry, "NEW"}, {kOldEntry, "OLD"}, {kPersonsOwn, "OWN"},
-                                       {kHiding, "HIDING"}, {dotfiles, "DOT"}}) {
+      for (const auto& [text, name] :
+           {std::pair{kCommentedNew, "COMMENTED NEW"}, {kCommentedOld, "COMMENTED OLD"}, {kNewEntry, "NEW"},
+            {kOldEntry, "OLD"}, {kPersonsOwn, "OWN"}, {kHidingWithOwnExec, "HIDING OWN"}, {kHiding, "HIDING"},
+            {dotfiles, "DOT"}}) {
         for (size_t at; (at = holds.find(text)) != std::string::npos;) holds.replace(at, text.size(), name);
       }
       return holds;
@@ -772,6 +832,10 @@ TEST_F(IdleCommand, NoAutostartRemovesOnlyTheEntryItMade) {
        "current.desktop = a link to idle.desktop\nidle.desktop = mode 0644: OLD\n"},
       {kHidingEntry, "left ENTRY as it is (ENTRY: not an entry vantlume made)",
        "vantlume-idle.desktop = mode 0644: HIDING\n", ""},
+      {kHidingWithOwnCommand, "left ENTRY as it is (ENTRY: not an entry vantlume made)",
+       "vantlume-idle.desktop = mode 0644: HIDING OWN\n", ""},
+      {kCommentedLink, "removed the link ENTRY (the file it led to, DOT/vantlume-idle.desktop, stays)", "",
+       "vantlume-idle.desktop = mode 0644: COMMENTED OLD\n"},
       {kLinkToNothing, "left ENTRY as it is (it leads to DOT/vantlume-idle.desktop, which is not there)",
        "vantlume-idle.desktop = a link to DOT/vantlume-idle.desktop\n", ""},
       {kPersonsFile, "left ENTRY as it is (ENTRY: not an entry vantlume made)",
@@ -794,8 +858,9 @@ TEST_F(IdleCommand, NoAutostartRemovesOnlyTheEntryItMade) {
     c.place.make(autostart, dotfiles);
     const Outcome outcome = Run({"--no-autostart"});
     const auto named = [&](std::string holds) {
-      for (const auto& [text, name] : {std::pair{Entry(), "ENTRY"}, {dotfiles, "DOT"}, {kOldEntry, "OLD"},
-                                       {kPersonsOwn, "OWN"}, {kHiding, "HIDING"}}) {
+      for (const auto& [text, name] :
+           {std::pair{Entry(), "ENTRY"}, {dotfiles, "DOT"}, {kCommentedOld, "COMMENTED OLD"}, {kOldEntry, "OLD"},
+            {kPersonsOwn, "OWN"}, {kHidingWithOwnExec, "HIDING OWN"}, {kHiding, "HIDING"}}) {
         for (size_t at; (at = holds.find(text)) != std::string::npos;) holds.replace(at, text.size(), name);
       }
       return holds;
@@ -805,6 +870,42 @@ TEST_F(IdleCommand, NoAutostartRemovesOnlyTheEntryItMade) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(named(FolderHolds(autostart)), c.autostart);
     EXPECT_EQ(named(FolderHolds(dotfiles)), c.dotfiles);
+  }
+}
+
+// --autostart leaves a file of the person's as it is, says so in one line
+// that names it and what to do, and neither ends nor starts a watcher.
+TEST_F(IdleCommand, AutostartLeavesAPersonsFileAndSaysWhatToDo) {
+  const struct {
+    const EntryPlace& place;
+    const char* file;
+  } cases[] = {
+      {kHidingWithOwnCommand, "ENTRY"},
+      {kPersonsFile, "ENTRY"},
+      {kLinkToPersonsFile, "DOT/vantlume-idle.desktop (where ENTRY leads)"},
+  };
+  const std::string autostart = Entry().substr(0, Entry().rfind('/'));
+  const std::string dotfiles = autostart.substr(0, autostart.rfind('/')) + "/dotfiles";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place.name);
+    std::filesystem::remove_all(autostart);
+    std::filesystem::remove_all(dotfiles);
+    std::filesystem::create_directories(autostart);
+    std::filesystem::create_directories(dotfiles);
+    c.place.make(autostart, dotfiles);
+    const std::string before = FolderHolds(autostart) + FolderHolds(dotfiles);
+    const Outcome outcome = Run({"--autostart", "5m"});
+    std::string err = outcome.err;
+    for (const auto& [text, name] : {std::pair{Entry(), "ENTRY"}, {dotfiles, "DOT"}}) {
+      for (size_t at; (at = err.find(text)) != std::string::npos;) err.replace(at, text.size(), name);
+    }
+    EXPECT_EQ(outcome.dispatch.Status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(err, std::string("vantlume: left ") + c.file +
+                       " as it is: a file of yours, not an entry vantlume made; move it away, then run vantlume "
+                       "--autostart 5m again\n");
+    EXPECT_EQ(FolderHolds(autostart) + FolderHolds(dotfiles), before);
+    EXPECT_NE(::access(Locks().c_str(), F_OK), 0) << "a watcher was looked for";
   }
 }
 

@@ -8,7 +8,8 @@
 # idle inhibitor no saver for 8 s, and one after the release; a second
 # watcher says so and ends; when the session ends, the watcher ends. On X
 # also a saver started by hand (not started twice) and --autostart /
-# --no-autostart with a login's desktop entry.
+# --no-autostart with a login's desktop entry, a link to one, and a file of
+# the person's own.
 # Run inside the session's wrapper (with-xvfb.sh, with-sway.sh,
 # with-kwin.sh, with-mutter.sh):
 #   watch-cycle.sh x11|sway|kwin|mutter SAVER CLIENTS
@@ -189,6 +190,12 @@ if [ "$desktop" = x11 ]; then
   [ -L "$entry" ] || fail "--autostart made the link a file"
   grep -q -- ' --idle-after 5m$' "$work/dotfiles/vantlume-idle.desktop" ||
     fail "--autostart did not write where the link leads: $(ls -la "$work/dotfiles")"
+  # A comment the person added there stays through the next --autostart.
+  sed -i '1i # from my dotfiles' "$work/dotfiles/vantlume-idle.desktop"
+  "$folder/vantlume" --autostart 4m >/dev/null 2>&1 || fail "--autostart over a commented entry failed"
+  [ "$(head -n 1 "$work/dotfiles/vantlume-idle.desktop")" = "# from my dotfiles" ] &&
+    grep -q -- ' --idle-after 4m$' "$work/dotfiles/vantlume-idle.desktop" ||
+    fail "--autostart lost the person's comment: $(cat "$work/dotfiles/vantlume-idle.desktop")"
   watcher=$(watcher_from "$folder")
   "$folder/vantlume" --no-autostart >"$work/no-autostart.out" 2>&1
   [ "$(cat "$work/no-autostart.out")" = "vantlume: removed the link $entry (the file it led to,\
@@ -197,6 +204,22 @@ if [ "$desktop" = x11 ]; then
   watcher=""
   [ ! -L "$entry" ] && [ -f "$work/dotfiles/vantlume-idle.desktop" ] ||
     fail "--no-autostart did not take the link alone away: $(ls -la "$entry" "$work/dotfiles")"
+
+  # A file of the person's that hides the system's entry and runs a command
+  # of their own: --autostart says so and what to do, and starts nothing;
+  # --no-autostart leaves it too.
+  printf '[Desktop Entry]\nHidden=true\nExec=my-own-thing\n' >"$entry"
+  cp "$entry" "$work/persons.desktop"
+  "$folder/vantlume" --autostart 5m >"$work/autostart.out" 2>&1 && fail "--autostart over a person's file succeeded"
+  [ "$(cat "$work/autostart.out")" = "vantlume: left $entry as it is: a file of yours, not an entry vantlume \
+made; move it away, then run vantlume --autostart 5m again" ] ||
+    fail "--autostart over a person's file said: $(cat "$work/autostart.out")"
+  [ -z "$(watcher_from "$folder")" ] || fail "--autostart over a person's file started a watcher"
+  "$folder/vantlume" --no-autostart >"$work/no-autostart.out" 2>&1
+  [ "$(cat "$work/no-autostart.out")" = "vantlume: left $entry as it is ($entry: not an entry vantlume made); \
+no watcher runs in this session" ] || fail "--no-autostart of a person's file said: $(cat "$work/no-autostart.out")"
+  cmp -s "$entry" "$work/persons.desktop" || fail "the person's file changed: $(cat "$entry")"
+  rm "$entry"
 
   # The entry as a login runs it, with no watcher running before.
   "$folder/vantlume" --autostart 5m >/dev/null 2>&1 || fail "--autostart 5m failed"

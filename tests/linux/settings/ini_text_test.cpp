@@ -1,6 +1,7 @@
-// The settings file's text: the store reads it as the toolkit's INI reader
-// does (checked against that reader on texts drawn from what matters to it),
-// and a write changes the lines of the keys it writes and nothing else.
+// The settings file's text: the store reads it as QSettings does (checked
+// against QSettings on texts drawn from what matters to it), but for "#"
+// comments and the "@" forms it leaves as text; and a write changes the
+// lines of the keys it writes and nothing else.
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,15 @@ namespace {
 
 using Texts = std::map<QString, QString>;
 
-// The toolkit's INI reader over `text`: every key by its whole name, as the
-// store used to hand its values on (a list joined by ", ").
-class ToolkitReader {
+// QSettings over `text`: every key by its whole name, as the store hands its
+// values on (a list joined by ", "). A list with an "@" item QSettings
+// gives as a list of values, "@Invalid()" among them as no value: the store
+// reads those items as the text they are. The texts drawn here hold no other
+// "@" form that QSettings takes for a value of its own.
+class QSettingsReader {
  public:
   Texts Read(const std::string& text) {
-    // A file of its own each time: the reader keeps what it parsed by name.
+    // A file of its own each time: QSettings keeps what it parsed by name.
     const QString path = dir_.filePath(QStringLiteral("case%1.ini").arg(n_++));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
@@ -41,14 +45,24 @@ class ToolkitReader {
       if (key.isEmpty() || key.endsWith('/') || key.contains(QStringLiteral("//"))) continue;
       const QVariant value = raw.value(key);
       if (!value.isValid()) continue;
-      texts[key] = value.userType() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
-                                                              : value.toString();
+      texts[key] = TextOf(value);
     }
     QFile::remove(path);
     return texts;
   }
 
  private:
+  static QString TextOf(const QVariant& value) {
+    if (value.userType() == QMetaType::QStringList) return value.toStringList().join(QStringLiteral(", "));
+    if (value.userType() == QMetaType::QVariantList) {
+      QStringList items;
+      for (const QVariant& item : value.toList()) items.append(item.isValid() ? item.toString() : "@Invalid()");
+      return items.join(QStringLiteral(", "));
+    }
+    EXPECT_EQ(value.userType(), QMetaType::QString) << "a value QSettings reads as its own kind";
+    return value.toString();
+  }
+
   QTemporaryDir dir_;
   int n_ = 0;
 };
@@ -84,14 +98,15 @@ std::string Shown(const Texts& texts) {
   return shown;
 }
 
-// Pieces of INI text that the reader treats each in its own way.
+// Pieces of INI text that QSettings treats each in its own way. No "#"
+// starts a line of them, nor "@" a value QSettings takes for its own kind:
+// the store reads those otherwise (below).
 const std::vector<std::string> kPieces = {
     "[Settings]", "[settings]", "[ Settings ]", "[General]", "[general]", "[%General]", "[Other]",
     "[Settings\\sub]", "[Sett%69ngs]", "[Settings", "elements", "speed", "gravity", "Settings\\speed",
     "el%65ments", "%U0065", "=", " = ", ";", "; note", "\"", "\\", "\\\n", "\n", "\n", "\n", "\r\n", "\r",
-    " ", "\t", "\v", ",", "@@", "@", "@Invalid()", "@ByteArray(ab)", "@Rect(1 2 3 4)", "@Size(1 2)",
-    "@String(s)", "x", "5", "20.5", "\\x41", "\\x4g", "\\101", "\\n", "\\q", "\xC3\xA9", "\xC3", "\xA9",
-    "a,b", "#", "\xEF\xBB\xBF"};
+    " ", "\t", "\v", ",", "@@", "@", "@Invalid()", "x", "5", "20.5", "\\x41", "\\x4g", "\\101", "\\n", "\\q", "\xC3\xA9", "\xC3", "\xA9",
+    "a,b", "a#b", "\xEF\xBB\xBF"};
 
 std::string Drawn(std::mt19937& draw, const std::vector<std::string>& pieces, size_t most) {
   std::string text;
@@ -99,7 +114,7 @@ std::string Drawn(std::mt19937& draw, const std::vector<std::string>& pieces, si
   return text;
 }
 
-TEST(IniText, ReadsAsTheToolkitsReader) {
+TEST(IniText, ReadsAsQSettings) {
   const struct {
     std::string text;
     Texts settings;
@@ -110,22 +125,59 @@ TEST(IniText, ReadsAsTheToolkitsReader) {
       {"Settings\\elements=3\n", {{"elements", "3"}}},
       {"[Settings]\ngravity=\"a;b\" \nedge=a, b ,c\nbounce=@@x\npreset=@Invalid()\n",
        {{"gravity", "a;b"}, {"edge", "a, b, c"}, {"bounce", "@x"}}},
+      {"[Settings]\nedge=@@a, b\nspeed=@\ngravity=x#y\n", {{"edge", "@a, b"}, {"speed", "@"}, {"gravity", "x#y"}}},
       {"[Settings]\nspeed=\"multi\nline\"\nkaleido=a\\\nb\n", {{"speed", "multi\nline"}, {"kaleido", "ab"}}},
       {"\xEF\xBB\xBF[Settings]\r\nelements=\\x41\\101\r\n", {{"elements", "AA"}}},
   };
-  ToolkitReader toolkit;
+  QSettingsReader qsettings;
   for (const auto& c : cases) {
     EXPECT_EQ(GroupTexts(c.text, "Settings"), c.settings) << c.text << Shown(GroupTexts(c.text, "Settings"));
-    EXPECT_EQ(InGroup(toolkit.Read(c.text), "Settings"), c.settings) << c.text;
+    EXPECT_EQ(InGroup(qsettings.Read(c.text), "Settings"), c.settings) << c.text;
   }
   // Texts drawn from a fixed seed, the unreadable ones too: the store takes
-  // what it can from those as the toolkit did.
+  // what it can from those as QSettings does.
   std::mt19937 draw(44);
   for (int round = 0; round < 4000; ++round) {
     const std::string text = Drawn(draw, kPieces, 30);
-    const Texts expected = InGroup(toolkit.Read(text), "Settings");
+    const Texts expected = InGroup(qsettings.Read(text), "Settings");
     EXPECT_EQ(GroupTexts(text, "Settings"), expected)
-        << Quoted(text) << "\n store:  " << Shown(GroupTexts(text, "Settings")) << "\n toolkit:" << Shown(expected);
+        << Quoted(text) << "\n store:    " << Shown(GroupTexts(text, "Settings")) << "\n QSettings:" << Shown(expected);
+  }
+}
+
+// Where the store reads otherwise than QSettings, on purpose. A line whose
+// first character past blanks is "#" is a comment, as people write them in
+// INI files (QSettings refuses the line, or reads a key "#..." from it),
+// whatever it holds; a "#" later in a line is text. Of the "@" forms only
+// "@Invalid()" (no value) and "@@" (an "@") mean anything: the rest, which
+// QSettings takes for a rectangle, a size, bytes, a stream, read as the text
+// they are, and the number readers take them for no number.
+TEST(IniText, HashLinesAreCommentsAndOtherAtFormsAreText) {
+  const struct {
+    std::string text;
+    Texts settings;
+  } cases[] = {
+      {"# mine\n[Settings]\nelements=5\n  # speed=9\nspeed=2 # not a comment\n",
+       {{"elements", "5"}, {"speed", "2 # not a comment"}}},
+      // A quote or a backslash in a comment carries nothing over.
+      {"[Settings]\n# a \"quote\nelements=5\n\t#x\\\nspeed=1\n", {{"elements", "5"}, {"speed", "1"}}},
+      {"[Settings]\n#elements=5\n", {}},
+      {"[Settings]\nspeed=\"a\n# b\"\n", {{"speed", "a\n# b"}}},
+      {"\xEF\xBB\xBF#\r\n[Settings]\r\n#[Other]\r\nelements=3\r\n", {{"elements", "3"}}},
+      {"[Settings]\nelements=@Rect(1 2 3 4)\nspeed=@Size(1 2)\ngravity=@ByteArray(ab)\nedge=@String(s)\n"
+       "preset=@Variant(abc)\nbounce=@Point(1 2)\nadaptive=@DateTime()\n",
+       {{"elements", "@Rect(1 2 3 4)"},
+        {"speed", "@Size(1 2)"},
+        {"gravity", "@ByteArray(ab)"},
+        {"edge", "@String(s)"},
+        {"preset", "@Variant(abc)"},
+        {"bounce", "@Point(1 2)"},
+        {"adaptive", "@DateTime()"}}},
+      {"[Settings]\nedge=a, @Rect(1 2 3 4), @@b, @Invalid()\n", {{"edge", "a, @Rect(1 2 3 4), @b, @Invalid()"}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GroupTexts(c.text, "Settings"), c.settings) << Quoted(c.text) << Shown(GroupTexts(c.text, "Settings"));
+    EXPECT_EQ(FirstUnreadableLine(c.text), 0) << Quoted(c.text);
   }
 }
 
@@ -153,18 +205,21 @@ TEST(IniText, AWriteChangesOnlyTheLinesOfItsKeys) {
       {"line breaks as the file has them", "[Settings]\r\nelements=5\r\n", {{"elements", "6"}, {"adaptive", "1"}},
        "[Settings]\r\nelements=6\r\nadaptive=1\r\n"},
       {"a byte-order mark kept", "\xEF\xBB\xBF", {{"edge", "warp"}}, "\xEF\xBB\xBF[Settings]\nedge=warp\n"},
-      {"texts the reader would take apart, escaped", "[Settings]\n",
+      {"texts QSettings would take apart, escaped", "[Settings]\n",
        {{"gravity", "a;b, c"}, {"edge", " x"}, {"preset", "@Invalid()"}, {"speed", "q\"\\\n"}},
        "[Settings]\nedge=\" x\"\ngravity=\"a;b, c\"\npreset=@@Invalid()\nspeed=q\\\"\\\\\\n\n"},
       {"a value over two lines, replaced whole", "[Settings]\nspeed=\"a\nb\" ; c\nx=1\n", {{"speed", "2"}},
        "[Settings]\nspeed=2 ; c\nx=1\n"},
+      {"\"#\" comments kept, a new key after the group's last key line",
+       "# mine\n[Settings]\n  # the count\nelements=5\n# spare: speed=1\n[Mine]\n", {{"elements", "6"}, {"speed", "2"}},
+       "# mine\n[Settings]\n  # the count\nelements=6\nspeed=2\n# spare: speed=1\n[Mine]\n"},
   };
-  ToolkitReader toolkit;
+  QSettingsReader qsettings;
   for (const auto& c : cases) {
     const std::optional<std::string> after = WithGroupTexts(c.before, "Settings", c.texts);
     ASSERT_TRUE(after) << c.name;
     EXPECT_EQ(*after, c.after) << c.name;
-    const Texts read = InGroup(toolkit.Read(*after), "Settings");
+    const Texts read = InGroup(qsettings.Read(*after), "Settings");
     for (const auto& [key, text] : c.texts) EXPECT_EQ(read.at(key), text) << c.name << ": " << key.toStdString();
   }
 }
@@ -177,16 +232,16 @@ TEST(IniText, AnAddedLineAQuoteLeftOpenWouldTakeInIsNotWritten) {
   }
 }
 
-// Files drawn from a fixed seed, keys written into them: the toolkit's reader
+// Files drawn from a fixed seed, keys written into them: QSettings
 // finds each written text, every other key of every group as it was, and
 // every line readable; or the file is left as it is because a line of it
 // would take in what is added.
-TEST(IniText, AWriteIsReadBackByTheToolkitWithAllElseAsItWas) {
+TEST(IniText, AWriteIsReadBackByQSettingsWithAllElseAsItWas) {
   const std::vector<std::string> values = {"5", "20.5", "", " lead", "trail ", "a,b", "x;y", "p=q", "\"q\"",
                                            "back\\slash", "@at", "@Invalid()", "\xC3\xA9t\xC3\xA9", "tab\t", "nl\n",
                                            "\x01" "9", "\\x41", "%41"};
   const std::vector<QString> keys = {"elements", "speed", "gravity", "adaptive"};
-  ToolkitReader toolkit;
+  QSettingsReader qsettings;
   std::mt19937 draw(440);
   for (int round = 0; round < 3000; ++round) {
     const std::string before = Drawn(draw, kPieces, 30);
@@ -198,15 +253,22 @@ TEST(IniText, AWriteIsReadBackByTheToolkitWithAllElseAsItWas) {
     const std::optional<std::string> after = WithGroupTexts(before, "Settings", texts);
     if (!after) {
       // Refused only where a line runs open to the end of the file, taking
-      // in whatever follows it.
-      const Texts probed = toolkit.Read(before + "\n[Probe]\nprobe=1\n");
+      // in whatever follows it: lines added with the break the file's first
+      // line ends with, as the store adds them (a "\r" after a backslash and
+      // "\n" goes with them).
+      const size_t first = before.find_first_of("\r\n");
+      const std::string lineBreak = first == std::string::npos || before[first] == '\n' ? "\n"
+                                    : before.compare(first, 2, "\r\n") == 0           ? "\r\n"
+                                                                                       : "\r";
+      const Texts probed =
+          qsettings.Read(before + lineBreak + "[Probe]" + lineBreak + "probe=1" + lineBreak);
       EXPECT_FALSE(probed.count("Probe/probe") != 0 && probed.at("Probe/probe") == "1") << Quoted(before);
       continue;
     }
     EXPECT_EQ(FirstUnreadableLine(*after), 0) << Quoted(*after);
-    Texts expected = toolkit.Read(before);
+    Texts expected = qsettings.Read(before);
     for (const auto& [key, text] : texts) expected["Settings/" + key] = text;
-    EXPECT_EQ(toolkit.Read(*after), expected) << Quoted(before) << " became " << Quoted(*after);
+    EXPECT_EQ(qsettings.Read(*after), expected) << Quoted(before) << " became " << Quoted(*after);
   }
 }
 

@@ -394,7 +394,7 @@ TEST_F(SettingsFile, AFolderPutRightTakesWhatFailedBefore) {
   }
 }
 
-// What the INI reader itself makes of a text: whether it read every line.
+// What QSettings makes of a text: whether it read every line.
 bool IniReaderTakesEveryLine(const QTemporaryDir& dir, int n, const QByteArray& text) {
   // A file of its own each time: the reader keeps what it parsed by name.
   const QString path = dir.filePath(QStringLiteral("case%1.ini").arg(n));
@@ -407,7 +407,9 @@ bool IniReaderTakesEveryLine(const QTemporaryDir& dir, int n, const QByteArray& 
   return raw.status() == QSettings::NoError;
 }
 
-TEST(SettingsLines, TheLineFoundIsTheOneTheIniReaderRefuses) {
+// The line found is the one QSettings refuses, but for a "#" comment, which
+// QSettings refuses and the store takes as people write them.
+TEST(SettingsLines, TheLineFoundIsTheOneQSettingsRefuses) {
   const struct {
     const char* text;
     int line;
@@ -417,7 +419,9 @@ TEST(SettingsLines, TheLineFoundIsTheOneTheIniReaderRefuses) {
       {"\xEF\xBB\xBF\xEF\xBB\xBF[Settings]\nelements=5\n", 1},
       {"[Settings]\r\nelements=5\r\n[broken\r\nx=1\r\n", 3},
       {"[Settings]\n; a note\n\n  elements = 5 ; why\n", 0},
-      {"[Settings]\n#a note\n", 2},
+      {"[Settings]\n#a note\n", 0},
+      {"  # mine\n[Settings]\n\t# \"a quote\nelements=5\nx\n", 5},
+      {"[Settings]\nx # no comment\n", 2},
       {"[Settings]\nspeed=\"a\nb\"\nx\n", 4},
       {"[Settings]\nspeed=a\\\nb\nx\n", 4},
       {"[Settings]\rstray\r", 2},
@@ -429,14 +433,14 @@ TEST(SettingsLines, TheLineFoundIsTheOneTheIniReaderRefuses) {
   for (const auto& c : cases) {
     const std::string_view text(c.text);
     EXPECT_EQ(FirstUnreadableLine(text), c.line) << c.text;
-    if (text.substr(0, 3) != "\xEF\xBB\xBF") {
+    if (text.substr(0, 3) != "\xEF\xBB\xBF" && text.find('#') == std::string_view::npos) {
       EXPECT_EQ(IniReaderTakesEveryLine(dir, n++, c.text), c.line == 0) << c.text;
     }
   }
-  // Texts made of what matters to the reader, drawn from a fixed seed: both
+  // Texts made of what matters to QSettings, drawn from a fixed seed: both
   // must agree on every one.
   std::mt19937 draw(36);
-  const std::string_view alphabet = "[]=;\"\\\n\r\t\v\f a#";
+  const std::string_view alphabet = "[]=;\"\\\n\r\t\v\f a";
   for (int round = 0; round < 3000; ++round) {
     std::string text(draw() % 24, ' ');
     for (char& c : text) c = alphabet[draw() % alphabet.size()];
@@ -458,6 +462,24 @@ TEST_F(SettingsFile, AByteOrderMarkIsNoFault) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(ReadFile().contains("elements=50")) << ReadFile().toStdString();
   EXPECT_TRUE(ReadFile().contains("preset=2")) << ReadFile().toStdString();
+}
+
+// A file a person wrote with "#" comments is read, and the dialog's Save
+// changes only its own line in it: nothing is set aside as unreadable.
+TEST_F(SettingsFile, HashCommentsAreReadPastAndKeptByTheDialogsSave) {
+  const QByteArray text = "# my saver\n[Settings]\n# fewer: an old machine\nelements=50\n  # speed=9\n";
+  WriteFile(text);
+  ::testing::internal::CaptureStderr();
+  {
+    SettingsStore store;
+    store.ServeTheDialog(true);
+    EXPECT_EQ(ReadElementCount(store, 125), 50);
+    store.WriteSetting("preset", "2");
+    EXPECT_TRUE(store.Flush());
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadFile(), "# my saver\n[Settings]\n# fewer: an old machine\nelements=50\npreset=2\n  # speed=9\n");
+  EXPECT_FALSE(QFileInfo::exists(Path() + ".bad"));
 }
 
 // What stands at the file's place that the store must leave exactly as it
