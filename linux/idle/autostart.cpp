@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "idle/idle_time.h"
-#include "idle/own_file.h"
+#include "files/own_file.h"
 
 namespace vantlume {
 

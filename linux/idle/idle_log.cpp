@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "idle/autostart.h"
-#include "idle/own_file.h"
+#include "files/own_file.h"
 
 namespace vantlume {
 

@@ -24,7 +24,7 @@
 #include "idle/idle_log.h"
 #include "idle/idle_time.h"
 #include "idle/idle_watch.h"
-#include "idle/own_file.h"
+#include "files/own_file.h"
 #include "idle/process_lock.h"
 #include "idle/x_settings.h"
 
