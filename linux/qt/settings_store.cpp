@@ -380,7 +380,7 @@ void FlushEveryStore() {
 }
 
 void FlushEveryStoreAtExit() {
-  // Registered after the store first read its file, so the toolkit's own
+  // Registered after the store first read its file, so Qt's own
   // pieces the write uses are torn down after this runs, not before.
   std::atexit([] {
     const QCoreApplication* app = QCoreApplication::instance();

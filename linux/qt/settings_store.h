@@ -158,8 +158,8 @@ class SettingsStore final : public QObject, public SettingsPort {
 };
 
 // Puts out what every store of the running application holds back for the
-// delayed write, for the endings that never return to the event loop: the
-// toolkit ends the process itself when the display connection breaks, right
+// delayed write, for the endings that never return to the event loop: Qt
+// ends the process itself when the display connection breaks, right
 // after a warning that says so; a fatal message aborts it. On the
 // application's thread only; elsewhere it does nothing.
 void FlushEveryStore();

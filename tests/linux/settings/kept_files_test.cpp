@@ -402,7 +402,7 @@ TEST_F(UsersFiles, WhenNoCopyCanBeMadeTheMessageSaysSo) {
   EXPECT_EQ(Read(target), kUnreadable);
 }
 
-// Another process holding the lock, as the toolkit's settings writer holds
+// Another process holding the lock, as QSettings' writer (QLockFile) holds
 // it and as flock(1) does on an empty file; it says so on `ready`.
 struct Holder {
   const char* name;

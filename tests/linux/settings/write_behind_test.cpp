@@ -1,4 +1,4 @@
-// The saver's writes go to the disk on a thread of the store's own: a slow
+// The saver's writes go to the disk on a thread of their own: a slow
 // disk never holds up the thread that draws the frames, and every way a run
 // ends still puts the newest text on the disk. The disk is made slow by
 // slow_disk.cpp, linked into this program: each sync waits at a gate the
@@ -58,7 +58,7 @@ const Ending kEndings[] = {
     {"the run's end", [](std::unique_ptr<SettingsStore>& store) { store->Flush(); }},
     // SIGTERM ends the event loop; the store goes as the program returns.
     {"SIGTERM", [](std::unique_ptr<SettingsStore>& store) { store.reset(); }},
-    // The toolkit's warning that the display went away, and then an exit
+    // Qt's warning that the display went away, and then an exit
     // that runs nothing more of the program's.
     {"the display going away", [](std::unique_ptr<SettingsStore>&) { FlushEveryStore(); }},
 };
@@ -90,8 +90,8 @@ TEST(WriteBehind, ASlowDiskHoldsNoFrameUpAndTheNewestTextLandsHoweverTheRunEnds)
       store->WriteSetting("elements", "51");
       ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s))
           << "the delayed write never reached its sync";
-      // Here this thread runs on while the write waits for the disk (its
-      // lock's sync first, then the new file's).
+      // Here this thread runs on while the write waits for the disk (the
+      // new file's sync).
       EXPECT_EQ(Read(path), "[Settings]\n; mine\nelements=50\n") << "written before the disk let it";
       for (const char* count : {"52", "53"}) store->WriteSetting("elements", count);
       EXPECT_EQ(store->ReadSetting("elements", "none"), "53");
