@@ -272,6 +272,8 @@ SettingsStore::Words SettingsStore::Describe(const Outcome& outcome) const {
 }
 
 bool SettingsStore::Take(Outcome outcome) {
+  const Words words = Describe(outcome);
+  problem_ = words.problem;
   file_ = std::move(outcome.file);
   values_ = file_.Readable() ? GroupTexts(file_.text, Group()) : std::map<QString, QString>{};
   if (outcome.failure == Failure::None && !outcome.kept.isEmpty()) {
@@ -279,8 +281,6 @@ bool SettingsStore::Take(Outcome outcome) {
                  qPrintable(Unusable(outcome.aside, fileName_) +
                             QStringLiteral("; it is kept as %1, and a new one is written").arg(outcome.kept)));
   }
-  const Words words = Describe(outcome);
-  problem_ = words.problem;
   switch (outcome.failure) {
     case Failure::None:
       busyTries_ = 0;
