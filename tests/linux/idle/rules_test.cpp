@@ -737,6 +737,29 @@ TEST(OwnFiles, LinksLeadWhereTheSystemFollowsThem) {
   ASSERT_EQ(::chdir(here.c_str()), 0);
 }
 
+// A write killed before its rename leaves a temporary the next write of
+// that file removes, once its maker has ended; any other name stays.
+TEST(OwnFiles, WhatAKilledWriteLeftGoesWithTheNextWrite) {
+  TempFolder folder;
+  const std::string path = WatcherStatusPath(folder.Path(), ":0");
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string prefix = ".watcher.:0.status.vantlume-write-";
+  const std::string left = prefix + std::to_string(ended) + "-0";
+  const std::vector<std::string> kept = {prefix + std::to_string(::getppid()) + "-0", prefix + "12a-0",
+                                         prefix + std::to_string(ended) + "-0.mine", ".watcher.:1.status.vantlume-write-" +
+                                         std::to_string(ended) + "-0"};
+  for (const std::string& name : kept) std::ofstream(folder.Path() + "/" + name) << "mine";
+  std::ofstream(folder.Path() + "/" + left) << "pid=1\n";
+  ASSERT_TRUE(WriteStatus(path, {{"pid", "2"}}));
+  std::vector<std::string> expected = kept;
+  expected.push_back("watcher.:0.status");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(folder.Path()), expected);
+  EXPECT_EQ(ReadAll(path), "pid=2\n");
+}
+
 // A file its owner protected, or another user's, is never replaced; root
 // may replace a user's file (it keeps its owner) but not a protected one.
 TEST(OwnFiles, NoFileItsOwnerProtectedIsReplaced) {
