@@ -135,5 +135,43 @@ TEST(WriteBehind, WhatChangesDuringAWriteFollowsIt) {
   qunsetenv("VANTLUME_SYNC_GATE");
 }
 
+// A disk that does not let a write finish holds the run's end up for a
+// moment only: the end goes with the old file whole and a line that says
+// so, and the write, let go, lands once the disk lets it.
+TEST(WriteBehind, TheEndWaitsAMomentAtMostForADiskThatHangs) {
+  const QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  const QString folder = home.path() + "/config/Vantlume";
+  const QString path = folder + "/Vantlume.ini";
+  const QString gate = home.path() + "/gate";
+  qputenv("VANTLUME_SYNC_GATE", gate.toUtf8());
+  int argc = 1;
+  char name[] = "saver";
+  char* argv[] = {name, nullptr};
+  ::testing::internal::CaptureStderr();
+  {
+    const QCoreApplication app(argc, argv);
+    auto store = std::make_unique<SettingsStore>();
+    store->WriteSetting("elements", "51");
+    ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s));
+    const auto start = std::chrono::steady_clock::now();
+    store.reset();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 1900ms);
+    EXPECT_LT(took, 5s) << "the end waited on the disk";
+    EXPECT_EQ(Read(path), "(none)");
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vantlume: the disk has not finished writing the settings file " + path.toStdString() +
+                " within 2 s; the write goes on without waiting, and what changed since is kept only while running\n");
+  OpenGate(gate);
+  const auto landed = [&] { return Read(path) == "[Settings]\nelements=51\n"; };
+  for (int n = 0; n < 200 && !landed(); ++n) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(landed()) << Read(path);
+  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Vantlume.ini"});
+  qunsetenv("VANTLUME_SYNC_GATE");
+}
+
 }  // namespace
 }  // namespace vantlume
