@@ -46,7 +46,7 @@ std::string ProgramOf(long pid) {
   return program.substr(program.rfind('/') + 1);
 }
 
-// The first `count` lines of `text`.
+// Line `index` of `text`, counted from 0, without its break.
 std::string Line(const std::string& text, int index) {
   std::size_t start = 0;
   for (int n = 0; n < index; ++n) {
