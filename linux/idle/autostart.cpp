@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "idle/idle_time.h"
-#include "idle/own_file.h"
+#include "files/own_file.h"
 
 namespace vantlume {
 

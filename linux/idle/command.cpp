@@ -20,7 +20,7 @@
 #include "idle/autostart.h"
 #include "idle/idle_log.h"
 #include "idle/idle_time.h"
-#include "idle/own_file.h"
+#include "files/own_file.h"
 #include "idle/x_settings.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "idle/autostart.h"
-#include "idle/own_file.h"
+#include "files/own_file.h"
 
 namespace vantlume {
 
@@ -22,7 +22,8 @@ namespace {
 constexpr std::size_t kStatusBytes = 64 * 1024;
 
 // Appends the line; the size of the log after it, or nothing with the
-// reason in `error`.
+// reason in `error`. A log with other names (a hard link to another file of
+// the user's) or one its owner protected is not appended to.
 std::optional<std::size_t> AppendLine(const std::string& path, const std::string& line, std::string& error) {
   int fd = OpenOwnFile(path, O_RDWR | O_APPEND | O_CREAT, error);
   if (fd < 0 && errno == ENOENT) {
@@ -31,11 +32,18 @@ std::optional<std::size_t> AppendLine(const std::string& path, const std::string
     fd = OpenOwnFile(path, O_RDWR | O_APPEND | O_CREAT, error);
   }
   if (fd < 0) return std::nullopt;
+  struct stat before {};
+  if (::fstat(fd, &before) != 0 || before.st_nlink > 1 || !MayReplace(before, ::geteuid())) {
+    error = path + (before.st_nlink > 1
+                        ? ": has " + std::to_string(before.st_nlink) + " names (a hard link), so it is left as it is"
+                        : ": " + std::string(std::strerror(EACCES)));
+    ::close(fd);
+    return std::nullopt;
+  }
   // A log that does not end a line (cut short, or not written by us) gets
   // the break first, so every line of ours starts one.
-  struct stat before {};
   char last = '\n';
-  if (::fstat(fd, &before) == 0 && before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) != 1) last = '\n';
+  if (before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) != 1) last = '\n';
   const std::string text = last == '\n' ? line : '\n' + line;
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   if (!written) error = path + ": " + std::strerror(errno);
@@ -44,6 +52,23 @@ std::optional<std::size_t> AppendLine(const std::string& path, const std::string
   ::close(fd);
   if (!written) return std::nullopt;
   return sized ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
+// Puts `kept` at the start of the log at `path` and cuts it there, in the
+// file itself: for a folder where no new file can be made.
+bool TrimInPlace(const std::string& path, std::string_view kept, std::string& error) {
+  const int fd = OpenOwnFile(path, O_RDWR, error);
+  if (fd < 0) return false;
+  bool done = true;
+  for (std::size_t written = 0; done && written < kept.size();) {
+    const ssize_t n = ::pwrite(fd, kept.data() + written, kept.size() - written, static_cast<off_t>(written));
+    done = n > 0 || (n < 0 && errno == EINTR);
+    if (n > 0) written += static_cast<std::size_t>(n);
+  }
+  done = done && ::ftruncate(fd, static_cast<off_t>(kept.size())) == 0;
+  if (!done) error = path + ": " + std::strerror(errno);
+  ::close(fd);
+  return done;
 }
 
 }  // namespace
@@ -80,8 +105,10 @@ void IdleLog::Write(const std::string& text) {
   line = Printable(line) + '\n';
   std::string error;
   const std::optional<std::size_t> size = AppendLine(path_, line, error);
-  if (!size || (*size > kIdleLogBytes && !TrimLog(path_, kIdleLogBytes, kIdleLogKeptBytes, error))) {
-    trouble_ = "cannot write the log " + error;
+  const bool kept = size && (*size <= kIdleLogBytes || TrimLog(path_, kIdleLogBytes, kIdleLogKeptBytes, error));
+  if (!kept) {
+    // What failed, the line or keeping the log small.
+    trouble_ = (size ? "cannot keep within " + std::to_string(kIdleLogBytes / 1024) + " KB the log " : "cannot write the log ") + error;
     // Said once: the watcher goes on without its log.
     if (!complained_) std::fprintf(stderr, "vantlume: %s\n", Printable(trouble_).c_str());
     complained_ = true;
@@ -98,7 +125,9 @@ bool TrimLog(const std::string& path, std::size_t bytes, std::size_t keep, std::
   // A line cut in two loses its first part; bytes without a line break
   // (none of ours) stay all the same.
   if (const std::size_t end = kept.find('\n'); end != std::string_view::npos) kept.remove_prefix(end + 1);
-  return WriteWholeFile(path, kept, error);
+  // In one step where a new file can be made beside it; in place where not.
+  std::string replaceError;
+  return ReplaceWholeFile(path, kept, replaceError) || TrimInPlace(path, kept, error);
 }
 
 std::string Printable(std::string_view text) {

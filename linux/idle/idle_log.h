@@ -34,7 +34,8 @@ class IdleLog {
   void Write(const std::string& text);
   const std::string& Path() const { return path_; }
   // Why the last line could not be written ("cannot write the log PATH:
-  // REASON"); empty while the log takes them.
+  // REASON"), or the log not kept small ("cannot keep within 64 KB the log
+  // PATH: REASON"); empty while the log takes them.
   const std::string& Trouble() const { return trouble_; }
 
  private:
@@ -45,8 +46,10 @@ class IdleLog {
 };
 
 // Keeps the last `keep` bytes of the file at `path` (from the first line
-// that starts in them, when one does) once it holds more than `bytes`.
-// False, with the reason, when it had to and could not.
+// that starts in them, when one does) once it holds more than `bytes`: a
+// new file put in its place, or, where its folder takes no new file, the
+// file itself rewritten and cut. False, with the reason, when it had to and
+// could not.
 bool TrimLog(const std::string& path, std::size_t bytes, std::size_t keep, std::string& error);
 
 // `text` as one line for a terminal: control characters, and bytes that

@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "idle/own_file.h"
+#include "files/own_file.h"
 
 namespace vantlume {
 

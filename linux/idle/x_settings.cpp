@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "idle/own_file.h"
+#include "files/own_file.h"
 
 namespace vantlume {
 

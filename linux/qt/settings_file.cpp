@@ -1,16 +1,13 @@
 #include "qt/settings_file.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "files/own_file.h"
 
 namespace vantlume {
 
@@ -19,41 +16,12 @@ QString SystemSays(int error) { return QString::fromLocal8Bit(std::strerror(erro
 
 QByteArray Name(const QString& path) { return QFile::encodeName(path); }
 
-// The store's temporary files beside `target`: ".<name>.vantlume-write-<pid>-<n>".
-QString TemporaryPrefix(const QFileInfo& target) {
-  return QLatin1Char('.') + target.fileName() + QStringLiteral(".vantlume-write-");
-}
-
-// The process that made a temporary of ours, from its name; 0 for a name
-// that is not exactly one of ours.
-pid_t MakerOf(const QString& entry, const QString& prefix) {
-  if (!entry.startsWith(prefix)) return 0;
-  const QStringList parts = entry.sliced(prefix.size()).split(QLatin1Char('-'));
-  if (parts.size() != 2) return 0;
-  for (const QString& part : parts) {
-    if (part.isEmpty()) return 0;
-    for (const QChar c : part) {
-      if (c < u'0' || c > u'9') return 0;
-    }
-  }
-  bool ok = false;
-  const int pid = parts[0].toInt(&ok);
-  return ok ? pid : 0;
-}
-
-// Removes the temporaries a write left when it was killed before its
-// rename. Writers make them only under the lock, which the caller holds:
-// one whose maker no longer runs is left over.
-void RemoveLeftTemporaries(const QFileInfo& target) {
-  const QString prefix = TemporaryPrefix(target);
-  const QDir folder = target.absoluteDir();
-  for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    const pid_t maker = MakerOf(entry, prefix);
-    if (maker == 0) continue;
-    if (maker == ::getpid() || (::kill(maker, 0) != 0 && errno == ESRCH)) {
-      ::unlink(Name(folder.absoluteFilePath(entry)).constData());
-    }
-  }
+// Where the links at `path` lead; `path` itself, with `reason`, when they go round.
+std::string Target(const QString& path, QString& reason) {
+  std::string error;
+  const std::string target = LinkTarget(Name(path).toStdString(), error);
+  if (target.empty()) reason = SystemSays(ELOOP);
+  return target;
 }
 }  // namespace
 
@@ -115,85 +83,21 @@ SettingsFileCheck CheckSettingsFile(const QString& path) {
   return check;
 }
 
-QString LinkTarget(const QString& path) {
-  QString current = QFileInfo(path).absoluteFilePath();
-  // As many links as the system itself follows; a loop is said elsewhere.
-  for (int hop = 0; hop < 40; ++hop) {
-    const QByteArray name = Name(current);
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    char target[4096];
-    const ssize_t size = ::readlink(name.constData(), target, sizeof target);
-    if (size <= 0 || size == static_cast<ssize_t>(sizeof target)) break;
-    const QString next = QFile::decodeName(QByteArray(target, size));
-    current = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(current).absolutePath() + u'/' + next);
-  }
-  return current;
-}
-
-SettingsLock::SettingsLock(const QString& path, std::chrono::milliseconds patience)
-    : lock_(path + QStringLiteral(".lock")) {
-  // A lock file with no process's name in it (its maker killed between
-  // making it and writing its name) is taken for left over at this age,
-  // when no live process holds it: the toolkit's writers hold theirs from
-  // the moment they make it.
-  lock_.setStaleLockTime(1000);
-  held_ = lock_.tryLock(static_cast<int>(patience.count()));
-}
-
-QString SettingsLock::Reason() const {
-  if (lock_.error() == QLockFile::PermissionError) {
-    return QStringLiteral("no permission to make its lock file %1").arg(lock_.fileName());
-  }
-  return QStringLiteral("cannot make its lock file %1").arg(lock_.fileName());
-}
-
 bool ReplaceSettingsFile(const QString& path, std::string_view text, QString& reason) {
-  const QFileInfo target(LinkTarget(path));
-  RemoveLeftTemporaries(target);
-  struct stat old {};
-  const bool replacing = ::stat(Name(target.absoluteFilePath()).constData(), &old) == 0;
-  const QString prefix = target.absolutePath() + u'/' + TemporaryPrefix(target) + QString::number(::getpid()) + u'-';
-  QString temporary;
-  int fd = -1;
-  for (int n = 0; fd < 0; ++n) {
-    temporary = prefix + QString::number(n);
-    fd = ::open(Name(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      reason = SystemSays(errno);
-      return false;
-    }
-  }
-  if (replacing) {
-    // The old file's permissions, and its owner when root writes a user's file.
-    ::fchmod(fd, old.st_mode & 07777);
-    if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Then root's: the file is written all the same.
-    }
-  }
-  size_t written = 0;
-  int error = 0;
-  while (written < text.size() && error == 0) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n > 0) written += static_cast<size_t>(n);
-  }
-  // On the disk before the rename, so a crash leaves the old file or the new one.
-  if (error == 0 && ::fdatasync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(Name(temporary).constData(), Name(target.absoluteFilePath()).constData()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::unlink(Name(temporary).constData());
-    reason = SystemSays(error);
-    return false;
-  }
-  return true;
+  const std::string target = Target(path, reason);
+  if (target.empty()) return false;
+  const int error = ReplaceFile(target, text, 0666);
+  if (error != 0) reason = SystemSays(error);
+  return error == 0;
 }
 
 bool KeepAside(const QString& path, QString& kept, QString& reason) {
-  const QByteArray target = Name(LinkTarget(path));
+  const std::string resolved = Target(path, reason);
+  if (resolved.empty()) {
+    kept = path + QStringLiteral(".bad");
+    return false;
+  }
+  const QByteArray target = QByteArray::fromStdString(resolved);
   for (int n = 1;; ++n) {
     kept = QFile::decodeName(target) + QStringLiteral(".bad") + (n == 1 ? QString() : QString::number(n));
     const QByteArray name = Name(kept);

@@ -1,11 +1,9 @@
 #pragma once
 // What stands at the settings file's place, and the ways the store changes
-// it: under a lock its writers take in turn, in one step (a new file put in
-// the old one's place), never touching what it did not make.
+// it: in one step (a new file put in the old one's place), never touching
+// what it did not make. Its writers take turns on "<path>.lock", a LockFile.
 
-#include <QLockFile>
 #include <QString>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,37 +41,10 @@ struct SettingsFileCheck {
 // at most kMaxSettingsFileBytes.
 SettingsFileCheck CheckSettingsFile(const QString& path);
 
-// Where a symbolic link at `path` leads, link after link; `path` itself when
-// it is no link. The store writes there, so a link stays a link.
-QString LinkTarget(const QString& path);
-
-// The one writer of the file at a time: the toolkit's lock file
-// "<path>.lock" beside it, which its own settings writer takes too. Made for
-// one write and removed after it; one a process that ended left is taken
-// over (at once when the process is known to have ended, else once it is a
-// second old and no live process holds it). Released as it goes.
-class SettingsLock {
- public:
-  // Takes the lock when no other process holds it, or lets it go within
-  // `patience`; never waits longer.
-  SettingsLock(const QString& path, std::chrono::milliseconds patience);
-
-  bool Held() const { return held_; }
-  // Another process holds it.
-  bool Busy() const { return !held_ && lock_.error() == QLockFile::LockFailedError; }
-  // Why it could not be taken otherwise: the lock file cannot be made.
-  QString Reason() const;
-
- private:
-  QLockFile lock_;
-  bool held_ = false;
-};
-
-// Puts `text` in the place of the file at `path` (through its links) in one
-// step: written beside it under a name no person would choose, then renamed
-// over it, with the old file's permissions. Removes what earlier writes
-// killed before their rename left there. With the lock held only. False
-// with `reason` when it could not.
+// Puts `text` in the place of the file at `path` (where its links lead, as
+// the system follows them) in one step, by ReplaceFile: never over a file
+// its owner protected or another user's. With the lock held only. False
+// with the system's `reason` when it could not.
 bool ReplaceSettingsFile(const QString& path, std::string_view text, QString& reason);
 
 // Keeps the file at `path` (through its links) beside it under a name no

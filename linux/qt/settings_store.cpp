@@ -5,8 +5,16 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "files/lock_file.h"
+#include "files/own_file.h"
 
 namespace vantlume {
 
@@ -20,6 +28,12 @@ constexpr std::chrono::milliseconds kDialogPatience{2000};
 // Flushes in a row that find the lock held before that is said: one finding
 // a write under way is no trouble.
 constexpr int kBusyTriesBeforeSaying = 3;
+// How long a flush waits for a write's disk (the dialog's, for its lock
+// too), and so the run's end at most: a disk that takes longer has the
+// write go on without the program.
+constexpr std::chrono::milliseconds kWriteWait{2000};
+// How often the store's thread looks whether a delayed write is done.
+constexpr std::chrono::milliseconds kLookAtWrite{20};
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -59,28 +73,20 @@ SettingsStore::SettingsStore()
   flushTimer_.setSingleShot(true);
   flushTimer_.setInterval(1000);
   connect(&flushTimer_, &QTimer::timeout, this, &SettingsStore::WriteBehind);
+  settleTimer_.setInterval(kLookAtWrite);
+  connect(&settleTimer_, &QTimer::timeout, this, &SettingsStore::TakeWritten);
   ReadSystemDefaults();
   Look();
   if (!file_.Writable()) {
     // What the file gives where it gives anything, the defaults elsewhere;
     // the file stays as it is, said once, instead of a failed write's line.
-    Say(Trouble::FileUnusable, Unusable(file_, fileName_) +
+    Say(Failure::FileUnusable, Unusable(file_, fileName_) +
                                    QStringLiteral("; using the defaults for what it does not give, and leaving it "
                                                   "as it is"));
   }
 }
 
-SettingsStore::~SettingsStore() {
-  FinalFlush();
-  if (writer_.joinable()) {
-    {
-      const std::lock_guard<std::mutex> hold(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    writer_.join();
-  }
-}
+SettingsStore::~SettingsStore() { FinalFlush(); }
 
 void SettingsStore::ReadSystemDefaults() {
   const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -102,8 +108,8 @@ void SettingsStore::Look() {
   values_ = file_.Readable() ? GroupTexts(file_.text, Group()) : std::map<QString, QString>{};
 }
 
-void SettingsStore::Say(Trouble trouble, const QString& line) {
-  if (said_.insert(trouble).second) std::fprintf(stderr, "vantlume: %s\n", qPrintable(line));
+void SettingsStore::Say(Failure failure, const QString& line) {
+  if (said_.insert(failure).second) std::fprintf(stderr, "vantlume: %s\n", qPrintable(line));
 }
 
 std::string SettingsStore::ReadSetting(std::string_view key, std::string_view fallback) {
@@ -139,195 +145,223 @@ void SettingsStore::WriteSetting(std::string_view key, std::string_view text) {
 }
 
 void SettingsStore::FlushPending() {
-  if (flushTimer_.isActive() || writing_) Flush();
+  if (flushTimer_.isActive() || writing_.valid()) Flush();
 }
 
 void SettingsStore::FinalFlush() {
-  if ((writing_ || !unsaved_.empty()) && !Flush() && busyTries_ > 0) SayBusy();
+  if ((writing_.valid() || !unsaved_.empty()) && !Flush() && busyTries_ > 0) SayBusy();
 }
 
 void SettingsStore::SayBusy() {
-  Say(Trouble::LockBusy, QStringLiteral("another process holds the lock of the settings file %1 (%1.lock); "
-                                        "changes are kept only while running, and written once it lets go")
-                             .arg(fileName_));
+  Outcome busy;
+  busy.failure = Failure::Busy;
+  Say(Failure::Busy, Describe(busy).line);
 }
 
 bool SettingsStore::Flush() {
   flushTimer_.stop();
-  Settle();
+  const std::chrono::milliseconds wait = servingTheDialog_ ? kDialogPatience + kWriteWait : kWriteWait;
+  if (!Settle(wait)) return StillWriting();
   if (unsaved_.empty()) {
     Look();
     return true;
   }
-  return Take(WriteChanges(fileName_, unsaved_, servingTheDialog_));
+  StartWrite();
+  const std::optional<bool> wrote = Settle(wait);
+  return wrote ? *wrote : StillWriting();
+}
+
+bool SettingsStore::StillWriting() {
+  Outcome still;
+  still.failure = Failure::StillWriting;
+  const Words words = Describe(still);
+  Say(Failure::StillWriting, words.line);
+  problem_ = words.problem;
+  return false;
+}
+
+void SettingsStore::StartWrite() {
+  std::packaged_task<Outcome()> write(
+      [fileName = fileName_, changes = unsaved_, forTheDialog = servingTheDialog_]() mutable {
+        return WriteChanges(fileName, std::move(changes), forTheDialog);
+      });
+  writing_ = write.get_future();
+  // Let go: it uses nothing of the store's, and the future keeps its outcome.
+  std::thread(std::move(write)).detach();
+  if (QCoreApplication::instance() != nullptr) settleTimer_.start();
 }
 
 void SettingsStore::WriteBehind() {
   // One write at a time; a change made meanwhile follows it.
-  if (writing_ || unsaved_.empty()) return;
-  writing_ = true;
-  {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    job_ = Job{unsaved_, servingTheDialog_};
-  }
-  if (!writer_.joinable()) writer_ = std::thread(&SettingsStore::WriteLoop, this);
-  wake_.notify_all();
+  if (writing_.valid() || unsaved_.empty()) return;
+  StartWrite();
 }
 
-void SettingsStore::WriteLoop() {
-  std::unique_lock<std::mutex> hold(mutex_);
-  for (;;) {
-    wake_.wait(hold, [this] { return job_.has_value() || stopping_; });
-    if (!job_) return;
-    Job job = std::move(*job_);
-    job_.reset();
-    hold.unlock();
-    Outcome outcome = WriteChanges(fileName_, std::move(job.changes), job.forTheDialog);
-    hold.lock();
-    done_ = std::move(outcome);
-    wake_.notify_all();
-    QMetaObject::invokeMethod(this, &SettingsStore::TakeWritten, Qt::QueuedConnection);
-  }
-}
-
-void SettingsStore::Settle() {
-  if (!writing_) return;
-  std::optional<Outcome> outcome;
-  {
-    std::unique_lock<std::mutex> hold(mutex_);
-    wake_.wait(hold, [this] { return done_.has_value(); });
-    outcome.swap(done_);
-  }
-  writing_ = false;
-  Take(std::move(*outcome));
+std::optional<bool> SettingsStore::Settle(std::chrono::milliseconds wait) {
+  if (!writing_.valid()) return false;
+  if (writing_.wait_for(wait) != std::future_status::ready) return std::nullopt;
+  settleTimer_.stop();
+  return Take(writing_.get());
 }
 
 void SettingsStore::TakeWritten() {
-  std::optional<Outcome> outcome;
-  {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    outcome.swap(done_);
-  }
-  if (!outcome) return;
-  writing_ = false;
+  if (!writing_.valid() || writing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
   // A key that changed while it was written goes a second later.
-  if (Take(std::move(*outcome)) && !unsaved_.empty() && !flushTimer_.isActive()) flushTimer_.start();
+  if (Settle(std::chrono::milliseconds(0)) == true && !unsaved_.empty() && !flushTimer_.isActive()) {
+    flushTimer_.start();
+  }
+}
+
+SettingsStore::Words SettingsStore::Describe(const Outcome& outcome) const {
+  const QString kept = QStringLiteral("; changes are kept only while running");
+  const QString leftAlone = QStringLiteral("; leaving it as it is, and changes are kept only while running");
+  switch (outcome.failure) {
+    case Failure::None:
+      return {};
+    case Failure::Busy:
+      return {QStringLiteral("another process holds the lock of the settings file %1 (%1.lock); changes are kept "
+                             "only while running, and written once it lets go")
+                  .arg(fileName_),
+              QStringLiteral("Another program holds its lock, %1.lock, and has not let go of it: wait until it "
+                             "has finished.")
+                  .arg(fileName_)};
+    case Failure::LockUnusable:
+      return {QStringLiteral("cannot take the lock of the settings file %1: %1.lock: %2") .arg(fileName_, outcome.reason) +
+                  kept + QStringLiteral(", and written once a lock can be taken"),
+              QStringLiteral("Its lock, %1.lock, cannot be taken (%2): move what stands there out of the way.")
+                  .arg(fileName_, outcome.reason)};
+    case Failure::LockNotMade:
+      return {QStringLiteral("cannot write the settings file %1: cannot make its lock file %1.lock (%2)")
+                      .arg(fileName_, outcome.reason) + kept,
+              QStringLiteral("Its lock file %1.lock cannot be made (%2): make sure you may write to its folder and "
+                             "the disk has room.")
+                  .arg(fileName_, outcome.reason)};
+    case Failure::FileUnusable:
+      return {Unusable(outcome.file, fileName_) + leftAlone,
+              Sentence(Unusable(outcome.file, fileName_)) + QStringLiteral(" Move it out of the way, or mend it.")};
+    case Failure::CannotKeep: {
+      const QString why = Unusable(outcome.file, fileName_) +
+                          QStringLiteral(", and it cannot be kept as %1 (%2)").arg(outcome.kept, outcome.reason);
+      return {why + QStringLiteral("; nothing was saved"), Sentence(why) + QStringLiteral(" Move it out of the way.")};
+    }
+    case Failure::OpenLine:
+      return {QStringLiteral("the settings file %1 ends in a line left open (a quote or a backslash), which would "
+                             "take in the lines added after it")
+                      .arg(fileName_) + leftAlone,
+              QStringLiteral("It ends in a line left open (a quote or a backslash), which would take in the lines "
+                             "added after it: close that line.")};
+    case Failure::TooLarge:
+      return {QStringLiteral("the settings file %1 would grow over %2 KB with this change, more than a settings "
+                             "file may hold")
+                      .arg(fileName_)
+                      .arg(kMaxSettingsFileBytes / 1024) + leftAlone,
+              QStringLiteral("It would grow over %1 KB, more than a settings file may hold: take out lines that "
+                             "were added to it by hand.")
+                  .arg(kMaxSettingsFileBytes / 1024)};
+    case Failure::CannotWrite:
+      return {QStringLiteral("cannot write the settings file %1 (%2)").arg(fileName_, outcome.reason) + kept,
+              QStringLiteral("Make sure you may write to that file and its folder (%1).").arg(outcome.reason)};
+    case Failure::StillWriting:
+      return {QStringLiteral("the disk has not finished writing the settings file %1 within %2 s; the write goes "
+                             "on without waiting, and what changed since is kept only while running")
+                  .arg(fileName_)
+                  .arg(kWriteWait.count() / 1000),
+              QStringLiteral("The disk has not finished the last write of it yet: wait a moment, then save again.")};
+  }
+  return {};
 }
 
 bool SettingsStore::Take(Outcome outcome) {
+  const Words words = Describe(outcome);
+  problem_ = words.problem;
   file_ = std::move(outcome.file);
   values_ = file_.Readable() ? GroupTexts(file_.text, Group()) : std::map<QString, QString>{};
-  if (!outcome.note.isEmpty()) std::fprintf(stderr, "vantlume: %s\n", qPrintable(outcome.note));
-  switch (outcome.result) {
-    case Outcome::Result::Written:
+  if (outcome.failure == Failure::None && !outcome.kept.isEmpty()) {
+    std::fprintf(stderr, "vantlume: %s\n",
+                 qPrintable(Unusable(outcome.aside, fileName_) +
+                            QStringLiteral("; it is kept as %1, and a new one is written").arg(outcome.kept)));
+  }
+  switch (outcome.failure) {
+    case Failure::None:
       busyTries_ = 0;
       for (const auto& [key, text] : outcome.changes) {
         if (const auto it = unsaved_.find(key); it != unsaved_.end() && it->second == text) unsaved_.erase(it);
       }
-      problem_.clear();
       return true;
-    case Outcome::Result::Busy:
+    case Failure::Busy:
+    case Failure::LockUnusable:
       // Tried again in a second; the saver goes on meanwhile.
       if (QCoreApplication::instance() != nullptr) flushTimer_.start();
-      if (++busyTries_ >= kBusyTriesBeforeSaying) SayBusy();
-      problem_ = QStringLiteral("Another program holds its lock, %1.lock, and has not let go of it: wait until it "
-                                "has finished.")
-                     .arg(fileName_);
+      if (outcome.failure == Failure::LockUnusable) {
+        Say(outcome.failure, words.line);
+      } else if (++busyTries_ >= kBusyTriesBeforeSaying) {
+        SayBusy();
+      }
       return false;
-    case Outcome::Result::Failed:
+    default:
       busyTries_ = 0;
-      Say(outcome.trouble, outcome.line);
-      problem_ = outcome.problem;
+      Say(outcome.failure, words.line);
       return false;
   }
-  return false;
 }
 
 SettingsStore::Outcome SettingsStore::WriteChanges(const QString& fileName, std::map<QString, QString> changes,
                                                    bool forTheDialog) {
   Outcome out;
   out.changes = std::move(changes);
-  const auto failed = [&out](Trouble trouble, const QString& line, const QString& problem) {
-    out.result = Outcome::Result::Failed;
-    out.trouble = trouble;
-    out.line = line;
-    out.problem = problem;
+  const auto failed = [&out](Failure failure, const QString& reason = {}) {
+    out.failure = failure;
+    out.reason = reason;
     return out;
   };
-  const auto leftAlone = [&] {
-    return failed(Trouble::FileUnusable,
-                  Unusable(out.file, fileName) +
-                      QStringLiteral("; leaving it as it is, and changes are kept only while running"),
-                  Sentence(Unusable(out.file, fileName)) + QStringLiteral(" Move it out of the way, or mend it."));
-  };
+  const auto systemSays = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
   using Kind = SettingsFileCheck::Kind;
   const auto replaceable = [forTheDialog](const SettingsFileCheck& check) {
     return forTheDialog && (check.kind == Kind::NotUnderstood || check.kind == Kind::TooLarge);
   };
   out.file = CheckSettingsFile(fileName);
-  if (!out.file.Writable() && !replaceable(out.file)) return leftAlone();
+  if (!out.file.Writable() && !replaceable(out.file)) return failed(Failure::FileUnusable);
 
   // The folder is made as for the first write ever; the lock lives in it.
   QDir().mkpath(QFileInfo(fileName).absolutePath());
-  const SettingsLock lock(fileName, forTheDialog ? kDialogPatience : std::chrono::milliseconds(0));
-  if (lock.Busy()) {
-    out.result = Outcome::Result::Busy;
-    return out;
-  }
-  if (!lock.Held()) {
-    return failed(Trouble::CannotWrite,
-                  QStringLiteral("cannot write the settings file %1: %2; changes are kept only while running")
-                      .arg(fileName, lock.Reason()),
-                  QStringLiteral("Make sure you may write to that file and its folder (%1).").arg(lock.Reason()));
+  const LockFile lock(QFile::encodeName(fileName + QStringLiteral(".lock")).toStdString(),
+                      forTheDialog ? kDialogPatience : std::chrono::milliseconds(0));
+  switch (lock.Taken()) {
+    case LockFile::State::Held:
+      break;
+    case LockFile::State::Busy:
+      return failed(Failure::Busy);
+    case LockFile::State::Unusable:
+      return failed(Failure::LockUnusable, QString::fromLocal8Bit(lock.Reason()));
+    case LockFile::State::Failed:
+      return failed(Failure::LockNotMade, QString::fromLocal8Bit(lock.Reason()));
   }
 
   // What stands there now, with the lock held, is what gets changed.
   out.file = CheckSettingsFile(fileName);
   std::string base = out.file.text;
   if (!out.file.Writable()) {
-    if (!replaceable(out.file)) return leftAlone();
-    // The dialog's Save: the old file kept whole beside the new one.
-    QString kept;
-    QString reason;
-    if (!KeepAside(fileName, kept, reason)) {
-      const QString why =
-          Unusable(out.file, fileName) + QStringLiteral(", and it cannot be kept as %1 (%2)").arg(kept, reason);
-      return failed(Trouble::CannotKeep, why + QStringLiteral("; nothing was saved"),
-                    Sentence(why) + QStringLiteral(" Move it out of the way."));
+    if (!replaceable(out.file)) return failed(Failure::FileUnusable);
+    // A file its owner protected is not set aside either.
+    std::string error;
+    const std::string target = LinkTarget(QFile::encodeName(fileName).toStdString(), error);
+    struct stat info {};
+    if (!target.empty() && ::stat(target.c_str(), &info) == 0 && !MayReplace(info, ::geteuid())) {
+      return failed(Failure::CannotWrite, systemSays(EACCES));
     }
-    out.note = Unusable(out.file, fileName) + QStringLiteral("; it is kept as %1, and a new one is written").arg(kept);
+    // The dialog's Save: the old file kept whole beside the new one.
+    QString reason;
+    if (!KeepAside(fileName, out.kept, reason)) return failed(Failure::CannotKeep, reason);
+    out.aside = out.file;
     base.clear();
   }
   const std::optional<std::string> text = WithGroupTexts(base, Group(), out.changes);
-  if (!text) {
-    return failed(Trouble::OpenLine,
-                  QStringLiteral("the settings file %1 ends in a line left open (a quote or a backslash), which "
-                                 "would take in the lines added after it; leaving it as it is, and changes are "
-                                 "kept only while running")
-                      .arg(fileName),
-                  QStringLiteral("It ends in a line left open (a quote or a backslash), which would take in the "
-                                 "lines added after it: close that line."));
-  }
+  if (!text) return failed(Failure::OpenLine);
   // Never a file the store would refuse to read at its next start.
-  if (static_cast<long long>(text->size()) > kMaxSettingsFileBytes) {
-    return failed(Trouble::TooLarge,
-                  QStringLiteral("the settings file %1 would grow over %2 KB with this change, more than a "
-                                 "settings file may hold; leaving it as it is, and changes are kept only while "
-                                 "running")
-                      .arg(fileName)
-                      .arg(kMaxSettingsFileBytes / 1024),
-                  QStringLiteral("It would grow over %1 KB, more than a settings file may hold: take out lines "
-                                 "that were added to it by hand.")
-                      .arg(kMaxSettingsFileBytes / 1024));
-  }
+  if (static_cast<long long>(text->size()) > kMaxSettingsFileBytes) return failed(Failure::TooLarge);
   if (*text != out.file.text || out.file.kind != Kind::Understood) {
     QString reason;
-    if (!ReplaceSettingsFile(fileName, *text, reason)) {
-      return failed(Trouble::CannotWrite,
-                    QStringLiteral("cannot write the settings file %1 (%2); changes are kept only while running")
-                        .arg(fileName, reason),
-                    QStringLiteral("Make sure you may write to that file and its folder (%1).").arg(reason));
-    }
+    if (!ReplaceSettingsFile(fileName, *text, reason)) return failed(Failure::CannotWrite, reason);
   }
   out.file = SettingsFileCheck{};
   out.file.kind = Kind::Understood;
@@ -346,7 +380,7 @@ void FlushEveryStore() {
 }
 
 void FlushEveryStoreAtExit() {
-  // Registered after the store first read its file, so the toolkit's own
+  // Registered after the store first read its file, so Qt's own
   // pieces the write uses are torn down after this runs, not before.
   std::atexit([] {
     const QCoreApplication* app = QCoreApplication::instance();

@@ -12,6 +12,8 @@
 
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "saver_harness.h"
 
@@ -106,45 +108,73 @@ const Ending kEndings[] = {
     {"SIGTERM", [](Saver& saver) { saver.sendTerminate(); }},
 };
 
-// Another process holds the settings file's lock all along (flock(1) on
-// it, as a backup tool or a stuck writer might): the saver draws on, and the
-// sixth pointer move or a signal ends it as at any time. It says once that
-// its count waits, and leaves the file as it was.
-TEST(SessionEnd, ALockHeldElsewhereHoldsNothingUp) {
-  for (const Ending& e : kEndings) {
-    SCOPED_TRACE(e.name);
-    Saver saver;
-    const QTemporaryDir logs;
-    const QString errors = logs.filePath("stderr");
-    saver.setStderrFile(errors);
-    saver.writeSettings("; mine\nelements=50");
-    const QByteArray file = [&] {
+// What may stand at the settings file's lock: another process's lock
+// (flock(1) on it, as a backup tool or a stuck writer might), or something
+// that is no lock file at all, which is never opened, waited on or removed.
+struct AtTheLock {
+  const char* what;
+  void (*make)(QProcess& holder, const QString& path);
+  const char* said;  // after the file's name
+};
+const AtTheLock kAtTheLock[] = {
+    {"another process's lock", [](QProcess& holder, const QString& path) { HoldLock(holder, path); },
+     " (INI.lock); changes are kept only while running, and written once it lets go\n"},
+    {"a pipe",
+     [](QProcess&, const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+     ": INI.lock: not a regular file; changes are kept only while running, and written once a lock can be taken\n"},
+    {"a link to /dev/zero",
+     [](QProcess&, const QString& path) { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(path).constData()), 0); },
+     ": INI.lock: not a regular file; changes are kept only while running, and written once a lock can be taken\n"},
+};
+
+// Whatever stands at the lock all along, the saver draws on, and the sixth
+// pointer move or a signal ends it as at any time. It says once that its
+// count waits, and leaves the file, and what stands at the lock, as they were.
+TEST(SessionEnd, WhatStandsAtTheLockHoldsNothingUp) {
+  for (const AtTheLock& at : kAtTheLock) {
+    for (const Ending& e : kEndings) {
+      SCOPED_TRACE(std::string(at.what) + ", " + e.name);
+      Saver saver;
+      const QTemporaryDir logs;
+      const QString errors = logs.filePath("stderr");
+      saver.setStderrFile(errors);
+      saver.writeSettings("; mine\nelements=50");
+      const QByteArray file = [&] {
+        QFile f(saver.iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+      }();
+      QProcess holder;
+      const QString lock = saver.iniPath() + ".lock";
+      ASSERT_NO_FATAL_FAILURE(at.make(holder, lock));
+      struct stat before {};
+      ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &before), 0);
+      // Adaptive, the default: the count grows and is written within a second.
+      saver.start();
+      ASSERT_FALSE(saver.waitForWindow(2s).isEmpty()) << "seen: " << saver.windowSeen();
+      const auto said = [&] {
+        QFile f(errors);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+      };
+      const QByteArray ini = saver.iniPath().toUtf8();
+      const QByteArray line =
+          (at.said[1] == '(' ? "vantlume: another process holds the lock of the settings file "
+                             : "vantlume: cannot take the lock of the settings file ") +
+          ini + QByteArray(at.said).replace("INI", ini);
+      EXPECT_TRUE(waitUntil([&] { return said().contains(line); }, 10s)) << said().toStdString();
+      EXPECT_GT(WakeupsOver(saver.pid(), 1s), 20) << "no frames";
+      e.end(saver);
+      EXPECT_TRUE(saver.waitForExit(2s)) << "still running 2 s after " << e.name;
+      EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
+      EXPECT_EQ(said(), line) << "said once";
       QFile f(saver.iniPath());
-      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    QProcess holder;
-    ASSERT_NO_FATAL_FAILURE(HoldLock(holder, saver.iniPath() + ".lock"));
-    // Adaptive, the default: the count grows and is written within a second.
-    saver.start();
-    ASSERT_FALSE(saver.waitForWindow(2s).isEmpty()) << "seen: " << saver.windowSeen();
-    const auto said = [&] {
-      QFile f(errors);
-      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray line = "vantlume: another process holds the lock of the settings file " +
-                            saver.iniPath().toUtf8() + " (" + saver.iniPath().toUtf8() +
-                            ".lock); changes are kept only while running, and written once it lets go\n";
-    EXPECT_TRUE(waitUntil([&] { return said().contains(line); }, 10s)) << said().toStdString();
-    EXPECT_GT(WakeupsOver(saver.pid(), 1s), 20) << "no frames while the lock is held";
-    e.end(saver);
-    EXPECT_TRUE(saver.waitForExit(2s)) << "still running 2 s after " << e.name;
-    EXPECT_TRUE(saver.exitedCleanly()) << saver.exitDescription().toStdString();
-    EXPECT_EQ(said(), line) << "said once";
-    QFile f(saver.iniPath());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), file);
-    holder.kill();
-    holder.waitForFinished();
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), file);
+      struct stat after {};
+      EXPECT_EQ(::lstat(QFile::encodeName(lock).constData(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "what stood at the lock";
+      holder.kill();
+      holder.waitForFinished();
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,19 @@ TEST_F(DialogTest, SaveThatCannotBeWrittenKeepsTheDialogOpenAndSaysWhereWhyAndWh
          return holder;
        },
        [] {}, "holds its lock"},
+      {"a file its owner made read-only",
+       [] {
+         StoreFile("edge=none");
+         ::chmod(QFile::encodeName(IniPath()).constData(), 0444);
+         return pid_t{0};
+       },
+       [] { ::chmod(QFile::encodeName(IniPath()).constData(), 0644); }, "(Permission denied)"},
+      {"a pipe at its lock's place",
+       [] {
+         ::mkfifo(QFile::encodeName(IniPath() + ".lock").constData(), 0600);
+         return pid_t{0};
+       },
+       [] { QFile::remove(IniPath() + ".lock"); }, "cannot be taken (not a regular file)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,7 +24,7 @@
 #include "idle/idle_log.h"
 #include "idle/idle_time.h"
 #include "idle/idle_watch.h"
-#include "idle/own_file.h"
+#include "files/own_file.h"
 #include "idle/process_lock.h"
 #include "idle/x_settings.h"
 
@@ -686,6 +686,172 @@ TEST(IdleLog, KeepsItsSizeWhateverTheLinesAre) {
     const std::regex ours("(^|\n)[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} :0 \\[[0-9]+\\] after it\n$");
     EXPECT_TRUE(std::regex_search(kept, ours))
         << kept.substr(kept.size() > 200 ? kept.size() - 200 : 0);
+  }
+}
+
+// What `run` returns when run as `uid` (and its group), in a child process:
+// the rules for an ordinary user, while the tests run as root.
+std::string RunAs(uid_t uid, const std::function<std::string()>& run) {
+  int out[2];
+  EXPECT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string said = ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0 ? run() : "(no setresuid)";
+    [[maybe_unused]] const ssize_t n = ::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  return said;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// A log that is another name of a file of the person's is left alone, said
+// once; one whose folder takes no new file is kept small in the file itself.
+TEST(IdleLog, KeepsToItsOwnFileAndItsSizeWhereItCannotBeReplaced) {
+  TempFolder home;
+  {
+    const std::string path = home.Path() + "/idle.log";
+    std::ofstream(home.Path() + "/notes") << "mine\n";
+    ASSERT_EQ(::link((home.Path() + "/notes").c_str(), path.c_str()), 0);
+    IdleLog log(path, ":0");
+    ::testing::internal::CaptureStderr();
+    log.Write("a line");
+    log.Write("another");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vantlume: cannot write the log " + path + ": has 2 names (a hard link), so it is left as it is\n");
+    EXPECT_EQ(ReadAll(home.Path() + "/notes"), "mine\n");
+  }
+  // A folder of nobody's own that nobody may not add to.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(::chmod(home.Path().c_str(), 0755), 0);
+  const std::string folder = home.Path() + "/state";
+  const std::string path = folder + "/idle.log";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  {
+    std::string text(kIdleLogBytes + 1, 'z');
+    for (std::size_t i = 100; i < text.size(); i += 100) text[i - 1] = '\n';
+    std::ofstream(path) << text;
+  }
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  const std::string trouble = RunAs(kNobody, [&] {
+    IdleLog log(path, ":0");
+    log.Write("after it");
+    return log.Trouble();
+  });
+  EXPECT_EQ(trouble, "");
+  const std::string kept = ReadAll(path);
+  EXPECT_LE(kept.size(), kIdleLogKeptBytes);
+  EXPECT_EQ(kept.substr(0, 100), std::string(99, 'z') + "\n");
+  EXPECT_EQ(kept.substr(kept.size() - 9), "after it\n");
+  EXPECT_EQ(Listing(folder), std::vector<std::string>{"idle.log"});
+}
+
+// Links read as the system reads them: each relative one from its own
+// folder, a ".." after a link out of the folder it leads to.
+TEST(OwnFiles, LinksLeadWhereTheSystemFollowsThem) {
+  TempFolder home;
+  const std::string h = home.Path();
+  for (const char* folder : {"/config", "/dots/vantlume", "/dots/shared", "/config/shared", "/real"}) {
+    std::filesystem::create_directories(h + folder);
+  }
+  ::symlink("../dots/vantlume", (h + "/config/Vantlume").c_str());
+  ::symlink("../shared/Vantlume.ini", (h + "/dots/vantlume/Vantlume.ini").c_str());
+  ::symlink("../shared/missing.ini", (h + "/dots/vantlume/dangling.ini").c_str());
+  ::symlink("/real", (h + "/dots/abs").c_str());
+  ::symlink((h + "/dots/vantlume/Vantlume.ini").c_str(), (h + "/config/absolute.ini").c_str());
+  ::symlink("loop-b", (h + "/real/loop-a").c_str());
+  ::symlink("loop-a", (h + "/real/loop-b").c_str());
+  const struct {
+    std::string path;
+    std::string target;  // empty: the links go round
+  } cases[] = {
+      {h + "/config/Vantlume/Vantlume.ini", h + "/dots/shared/Vantlume.ini"},
+      {h + "/config/Vantlume/../shared/x.ini", h + "/dots/shared/x.ini"},
+      {h + "/config/Vantlume/dangling.ini", h + "/dots/shared/missing.ini"},
+      {h + "/config/absolute.ini", h + "/dots/shared/Vantlume.ini"},
+      {h + "/config/./plain.ini", h + "/config/plain.ini"},
+      {h + "/config/new/folder/file.ini", h + "/config/new/folder/file.ini"},
+      {h + "/real/loop-a", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_EQ(LinkTarget(c.path, error), c.target);
+    if (c.target.empty()) {
+      EXPECT_EQ(error, h + "/real/loop-a: Too many levels of symbolic links");
+    }
+  }
+  std::string error;
+  const std::string here = std::filesystem::current_path();
+  ASSERT_EQ(::chdir((h + "/config").c_str()), 0);
+  EXPECT_EQ(LinkTarget("Vantlume/Vantlume.ini", error), h + "/dots/shared/Vantlume.ini");
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
+// A write killed before its rename leaves a temporary the next write of
+// that file removes, once its maker has ended; any other name stays.
+TEST(OwnFiles, WhatAKilledWriteLeftGoesWithTheNextWrite) {
+  TempFolder folder;
+  const std::string path = WatcherStatusPath(folder.Path(), ":0");
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string prefix = ".watcher.:0.status.vantlume-write-";
+  const std::string left = prefix + std::to_string(ended) + "-0";
+  const std::vector<std::string> kept = {prefix + std::to_string(::getppid()) + "-0", prefix + "12a-0",
+                                         prefix + std::to_string(ended) + "-0.mine", ".watcher.:1.status.vantlume-write-" +
+                                         std::to_string(ended) + "-0"};
+  for (const std::string& name : kept) std::ofstream(folder.Path() + "/" + name) << "mine";
+  std::ofstream(folder.Path() + "/" + left) << "pid=1\n";
+  ASSERT_TRUE(WriteStatus(path, {{"pid", "2"}}));
+  std::vector<std::string> expected = kept;
+  expected.push_back("watcher.:0.status");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(folder.Path()), expected);
+  EXPECT_EQ(ReadAll(path), "pid=2\n");
+}
+
+// A file its owner protected, or another user's, is never replaced; root
+// may replace a user's file (it keeps its owner) but not a protected one.
+TEST(OwnFiles, NoFileItsOwnerProtectedIsReplaced) {
+  const struct {
+    mode_t mode;
+    uid_t owner;
+    uid_t writer;
+    bool replaced;
+  } cases[] = {
+      {0644, 1000, 1000, true},  {0600, 1000, 1000, true},  {0444, 1000, 1000, false},
+      {0400, 1000, 1000, false}, {0666, 0, 1000, false},    {0666, 1001, 1000, false},
+      {0644, 1000, 0, true},     {0444, 1000, 0, false},    {0200, 1000, 1000, true},
+  };
+  for (const auto& c : cases) {
+    struct stat info {};
+    info.st_mode = S_IFREG | c.mode;
+    info.st_uid = c.owner;
+    EXPECT_EQ(MayReplace(info, c.writer), c.replaced)
+        << std::oct << c.mode << std::dec << " of " << c.owner << " by " << c.writer;
+  }
+  // And for the watcher's status, as an ordinary user.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempFolder folder;
+  ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
+  const std::string path = WatcherStatusPath(folder.Path(), ":0");
+  for (const auto& [owner, mode] : {std::pair<uid_t, mode_t>{kNobody, 0444}, {0, 0644}}) {
+    std::ofstream(path) << "pid=1\n";
+    ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(RunAs(kNobody, [&] { return WriteStatus(path, {{"pid", "2"}}) ? "written" : "refused"; }), "refused");
+    EXPECT_EQ(ReadAll(path), "pid=1\n");
+    EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"watcher.:0.status"});
   }
 }
 

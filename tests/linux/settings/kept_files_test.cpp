@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files/lock_file.h"
 #include "qt/settings_store.h"
 #include "settings/readers.h"
 
@@ -399,7 +402,7 @@ TEST_F(UsersFiles, WhenNoCopyCanBeMadeTheMessageSaysSo) {
   EXPECT_EQ(Read(target), kUnreadable);
 }
 
-// Another process holding the lock, as the toolkit's settings writer holds
+// Another process holding the lock, as QSettings' writer (QLockFile) holds
 // it and as flock(1) does on an empty file; it says so on `ready`.
 struct Holder {
   const char* name;
@@ -454,6 +457,265 @@ TEST_F(UsersFiles, AnotherProcesssLockNeverHoldsAWriteUp) {
                                               "lets go\n");
     ::kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
+  }
+}
+
+
+// Whatever stands at the lock's place that is no regular file (a pipe, a
+// link to /dev/zero, a folder) is never opened, waited on or removed: the
+// changes are kept, said once, shown in the dialog, and written once it has
+// gone.
+TEST_F(UsersFiles, NoFileAtTheLocksPlaceHoldsAWriteUp) {
+  const struct {
+    const char* what;
+    std::function<int(const std::string&)> make;
+  } places[] = {
+      {"a pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600); }},
+      {"a link to /dev/zero", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()); }},
+      {"a link to a file of the user's",
+       [](const std::string& p) {
+         Write(Dotfiles() + "/mine", "mine");
+         return ::symlink((Dotfiles() + "/mine").toUtf8().constData(), p.c_str());
+       }},
+      {"a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700); }},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.what);
+    SetUp();
+    Write(Path(), "[Settings]\nelements=50\n");
+    const std::string lock = (Path() + ".lock").toStdString();
+    ASSERT_EQ(place.make(lock), 0);
+    struct stat before {};
+    ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
+    ::testing::internal::CaptureStderr();
+    {
+      SettingsStore store;
+      const auto start = std::chrono::steady_clock::now();
+      store.WriteSetting("elements", "51");
+      EXPECT_FALSE(store.Flush());
+      store.ServeTheDialog(true);
+      EXPECT_FALSE(store.Flush());
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "waited on it";
+      EXPECT_EQ(store.Problem().toStdString(),
+                "Its lock, " + lock + ", cannot be taken (not a regular file): move what stands there out of the way.");
+      EXPECT_EQ(Read(Path()), "[Settings]\nelements=50\n");
+      struct stat after {};
+      ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      // Moved away, the next try writes what was kept.
+      ASSERT_EQ(std::system(("rm -r '" + lock + "'").c_str()), 0);
+      EXPECT_TRUE(store.Flush());
+      EXPECT_EQ(Read(Path()), "[Settings]\nelements=51\n");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vantlume: cannot take the lock of the settings file " + Path().toStdString() + ": " + lock +
+                  ": not a regular file; changes are kept only while running, and written once a lock can be taken\n");
+  }
+}
+
+// The lock as Qt's QLockFile reads and writes it: one a process left that
+// has ended (or an old empty one) is taken over, one a live process holds
+// is not, and one this process holds keeps another process's QLockFile out.
+TEST_F(UsersFiles, TheLockIsOneQLockFileKnows) {
+  const std::string lock = (Path() + ".lock").toStdString();
+  const pid_t ended = EndedProcess();
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const struct {
+    const char* what;
+    std::string text;
+    int ageSeconds;
+    bool taken;
+  } cases[] = {
+      {"its maker ended", std::to_string(ended) + "\nvantlume\n" + host + "\n", 0, true},
+      {"its maker ended, the lines of a newer QLockFile",
+       std::to_string(ended) + "\nvantlume\n" + host + "\nmachine\nboot\n", 0, true},
+      {"empty and old", "", 5, true},
+      {"empty and new: its maker may be writing its lines", "", 0, false},
+      {"a process of another host", std::to_string(ended) + "\nvantlume\nelsewhere.example\n", 0, false},
+      {"its maker runs", std::to_string(::getppid()) + "\n\n" + host + "\n", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Write(QString::fromStdString(lock), c.text);
+    if (c.ageSeconds > 0) {
+      const timespec old[2] = {{::time(nullptr) - c.ageSeconds, 0}, {::time(nullptr) - c.ageSeconds, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, lock.c_str(), old, 0), 0);
+    }
+    const LockFile taken(lock, std::chrono::milliseconds(0));
+    EXPECT_EQ(taken.Held(), c.taken);
+    if (c.taken) {
+      // Held: its lines name this process, and QLockFile elsewhere is kept out.
+      const std::string lines = Read(QString::fromStdString(lock));
+      EXPECT_EQ(lines.substr(0, lines.find('\n')), std::to_string(::getpid()));
+      const pid_t other = fork();
+      if (other == 0) {
+        QLockFile theirs(QString::fromStdString(lock));
+        theirs.setStaleLockTime(1);
+        _exit(theirs.tryLock(200) ? 1 : 0);
+      }
+      int status = 0;
+      waitpid(other, &status, 0);
+      EXPECT_EQ(status, 0) << "QLockFile took it too";
+    } else {
+      EXPECT_EQ(Read(QString::fromStdString(lock)), c.text);
+    }
+  }
+  // Let go, it is gone, and QLockFile takes it.
+  SetUp();
+  { const LockFile taken(lock, std::chrono::milliseconds(0)); }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(lock)));
+  QLockFile theirs(QString::fromStdString(lock));
+  EXPECT_TRUE(theirs.tryLock(0));
+}
+
+// A lock file that cannot be made is said with the system's reason.
+TEST_F(UsersFiles, ALockFileThatCannotBeMadeNamesWhy) {
+  Write(Path(), "[Settings]\nelements=50\n");
+  // A full disk: a file system of one block in a folder of the user's.
+  if (std::system(("mount -t tmpfs -o size=4k,nr_inodes=3 none '" + Folder().toStdString() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  }
+  Write(Path(), "[Settings]\nelements=50\n" + std::string(4000, ';') + "\n");
+  Write(Folder() + "/filler", "x");
+  ::testing::internal::CaptureStderr();
+  QString problem;
+  {
+    SettingsStore store;
+    store.WriteSetting("elements", "51");
+    EXPECT_FALSE(store.Flush());
+    problem = store.Problem();
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(std::system(("umount '" + Folder().toStdString() + "'").c_str()), 0);
+  const std::string lock = Path().toStdString() + ".lock";
+  EXPECT_NE(err.find("cannot make its lock file " + lock + " (No space left on device)"), std::string::npos) << err;
+  EXPECT_NE(problem.indexOf("(No space left on device)"), -1) << problem.toStdString();
+}
+
+// Links are followed as the system follows them, so the file read is the
+// file written: with the settings folder a link to "../dots/vantlume" and
+// the file in it a link to "../shared/Vantlume.ini", that is the one in
+// dots/shared, and the config folder's own "shared" is left alone.
+TEST_F(UsersFiles, ALinksDotDotLeadsWhereTheSystemGoes) {
+  const QString config = home_->path() + "/config";
+  QDir(home_->path() + "/dots").removeRecursively();
+  QDir(config + "/shared").removeRecursively();
+  for (const QString& dir : {home_->path() + "/dots/vantlume", home_->path() + "/dots/shared", config + "/shared"}) {
+    QDir().mkpath(dir);
+  }
+  QDir(Folder()).removeRecursively();
+  ASSERT_EQ(::symlink("../dots/vantlume", QFile::encodeName(Folder()).constData()), 0);
+  ASSERT_EQ(::symlink("../shared/Vantlume.ini", QFile::encodeName(Path()).constData()), 0);
+  const QString read = home_->path() + "/dots/shared/Vantlume.ini";
+  const QString other = config + "/shared/Vantlume.ini";
+  Write(read, "; the one read\n[Settings]\nelements=50\n");
+  Write(other, "; another file of the user's\n[Settings]\nelements=7\n");
+  for (const bool dialog : {false, true}) {
+    SCOPED_TRACE(dialog ? "the dialog's Save" : "the saver's count");
+    {
+      SettingsStore store;
+      EXPECT_EQ(store.ReadSetting("elements", "none"), dialog ? "60" : "50");
+      store.ServeTheDialog(dialog);
+      store.WriteSetting("elements", dialog ? "61" : "60");
+      EXPECT_TRUE(store.Flush());
+    }
+    EXPECT_EQ(Read(read), std::string("; the one read\n[Settings]\nelements=") + (dialog ? "61" : "60") + "\n");
+    EXPECT_EQ(Read(other), "; another file of the user's\n[Settings]\nelements=7\n");
+    EXPECT_EQ(Listing(config + "/shared").size(), 1u);
+    EXPECT_EQ(Listing(home_->path() + "/dots/shared").size(), 1u);
+  }
+  QDir().remove(Folder());
+  QDir(home_->path() + "/dots").removeRecursively();
+  QDir(config + "/shared").removeRecursively();
+}
+
+// As an ordinary user, a file its owner made read-only, or another user's,
+// is written neither by the saver nor by the dialog's Save: said once, shown
+// in the dialog, the file kept byte for byte.
+TEST_F(UsersFiles, AFileItsOwnerProtectedIsNotWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  constexpr uid_t kNobody = 65534;
+  const std::string file = "; mine\n[Settings]\nelements=50\n";
+  const struct {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+    std::string text;
+  } cases[] = {
+      {"read-only, the user's own", kNobody, 0444, file},
+      {"root's, in the user's folder", 0, 0644, file},
+      {"read-only and unreadable as settings", kNobody, 0444, kUnreadable},
+  };
+  for (const auto& c : cases) {
+    for (const bool dialog : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (dialog ? ", the dialog's Save" : ", the saver's count"));
+      SetUp();
+      ASSERT_EQ(::chmod(QFile::encodeName(home_->path()).constData(), 0755), 0);
+      for (const QString& dir : {home_->path() + "/config", Folder()}) {
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), kNobody, kNobody), 0);
+      }
+      Write(Path(), c.text);
+      const QByteArray name = QFile::encodeName(Path());
+      ASSERT_EQ(::chown(name.constData(), c.owner, c.owner), 0);
+      ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+      struct stat before {};
+      ASSERT_EQ(::stat(name.constData(), &before), 0);
+      int out[2];
+      ASSERT_EQ(pipe(out), 0);
+      const pid_t child = fork();
+      if (child == 0) {
+        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) _exit(2);
+        int err[2];
+        if (pipe(err) != 0) _exit(2);
+        ::dup2(err[1], 2);
+        std::string said;
+        {
+          SettingsStore store;
+          store.ServeTheDialog(dialog);
+          for (const char* count : {"51", "52"}) {
+            store.WriteSetting("elements", count);
+            said += store.Flush() ? "written|" : "refused|";
+          }
+          said += store.Problem().toStdString() + "|";
+        }
+        std::fflush(stderr);
+        ::close(err[1]);
+        ::close(2);
+        char buffer[4096];
+        const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+        if (n > 0) said.append(buffer, static_cast<size_t>(n));
+        [[maybe_unused]] const ssize_t w = ::write(out[1], said.data(), said.size());
+        _exit(0);
+      }
+      ::close(out[1]);
+      std::string said;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+      ::close(out[0]);
+      waitpid(child, nullptr, 0);
+      const std::string path = Path().toStdString();
+      std::string expected = "refused|refused|Make sure you may write to that file and its folder (Permission denied).|";
+      if (c.text == kUnreadable && !dialog) {
+        expected = "refused|refused|Line 3 of the settings file " + path +
+                   " cannot be understood. Move it out of the way, or mend it.|vantlume: line 3 of the settings file " +
+                   path + " cannot be understood; using the defaults for what it does not give, and leaving it as it is\n";
+      } else {
+        expected += (c.text == kUnreadable ? "vantlume: line 3 of the settings file " + path +
+                                                 " cannot be understood; using the defaults for what it does not give, "
+                                                 "and leaving it as it is\n"
+                                           : "") +
+                    "vantlume: cannot write the settings file " + path +
+                    " (Permission denied); changes are kept only while running\n";
+      }
+      EXPECT_EQ(said, expected);
+      EXPECT_EQ(Read(Path()), c.text);
+      struct stat after {};
+      ASSERT_EQ(::stat(name.constData(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(Listing(Folder()).size(), 1u) << "beside it";
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// The saver's writes go to the disk on a thread of the store's own: a slow
+// The saver's writes go to the disk on a thread of their own: a slow
 // disk never holds up the thread that draws the frames, and every way a run
 // ends still puts the newest text on the disk. The disk is made slow by
 // slow_disk.cpp, linked into this program: each sync waits at a gate the
@@ -65,7 +65,7 @@ const Ending kEndings[] = {
     {"the run's end", [](std::unique_ptr<SettingsStore>& store) { store->Flush(); }},
     // SIGTERM ends the event loop; the store goes as the program returns.
     {"SIGTERM", [](std::unique_ptr<SettingsStore>& store) { store.reset(); }},
-    // The toolkit's warning that the display went away, and then an exit
+    // Qt's warning that the display went away, and then an exit
     // that runs nothing more of the program's.
     {"the display going away", [](std::unique_ptr<SettingsStore>&) { FlushEveryStore(); }},
 };
@@ -100,8 +100,8 @@ TEST(WriteBehind, ASlowDiskHoldsNoFrameUpAndTheNewestTextLandsHoweverTheRunEnds)
       store->WriteSetting("elements", "51");
       ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s))
           << "the delayed write never reached its sync";
-      // Here this thread runs on while the write waits for the disk (its
-      // lock's sync first, then the new file's).
+      // Here this thread runs on while the write waits for the disk (the
+      // new file's sync).
       EXPECT_EQ(Read(path), "[Settings]\n; mine\nelements=50\n") << "written before the disk let it";
       for (const char* count : {"52", "53"}) store->WriteSetting("elements", count);
       EXPECT_EQ(store->ReadSetting("elements", "none"), "53");
@@ -143,6 +143,44 @@ TEST(WriteBehind, WhatChangesDuringAWriteFollowsIt) {
     OpenGate(gate);
     EXPECT_TRUE(RunEventsUntil([&] { return Read(path) == "[Settings]\nelements=52\n"; }, 10s)) << Read(path);
   }
+  qunsetenv("VANTLUME_SYNC_GATE");
+}
+
+// A disk that does not let a write finish holds the run's end up for a
+// moment only: the end goes with the old file whole and a line that says
+// so, and the write, let go, lands once the disk lets it.
+TEST(WriteBehind, TheEndWaitsAMomentAtMostForADiskThatHangs) {
+  const QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  const QString folder = home.path() + "/config/Vantlume";
+  const QString path = folder + "/Vantlume.ini";
+  const QString gate = home.path() + "/gate";
+  qputenv("VANTLUME_SYNC_GATE", gate.toUtf8());
+  int argc = 1;
+  char name[] = "saver";
+  char* argv[] = {name, nullptr};
+  ::testing::internal::CaptureStderr();
+  {
+    const QCoreApplication app(argc, argv);
+    auto store = std::make_unique<SettingsStore>();
+    store->WriteSetting("elements", "51");
+    ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s));
+    const auto start = std::chrono::steady_clock::now();
+    store.reset();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 1900ms);
+    EXPECT_LT(took, 5s) << "the end waited on the disk";
+    EXPECT_EQ(Read(path), "(none)");
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vantlume: the disk has not finished writing the settings file " + path.toStdString() +
+                " within 2 s; the write goes on without waiting, and what changed since is kept only while running\n");
+  OpenGate(gate);
+  const auto landed = [&] { return Read(path) == "[Settings]\nelements=51\n"; };
+  for (int n = 0; n < 200 && !landed(); ++n) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(landed()) << Read(path);
+  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Vantlume.ini"});
   qunsetenv("VANTLUME_SYNC_GATE");
 }
 
