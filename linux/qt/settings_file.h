@@ -32,7 +32,7 @@ struct SettingsFileCheck {
 
   // Whether the store may write over what is there.
   bool Writable() const { return kind == Kind::Absent || kind == Kind::Understood; }
-  // Whether the values the INI reader takes from the file may be used.
+  // Whether the values QSettings's rules read from the file may be used.
   bool Readable() const { return Writable() || kind == Kind::NotUnderstood; }
 };
 
