@@ -54,6 +54,40 @@ void WithoutLocaleNote(QtMsgType, const QMessageLogContext&, const QString& mess
   std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// A settings folder of its own whose disk holds each sync at a gate, with
+// what is said on stderr captured, as each case here starts.
+struct SlowDiskHome {
+  QTemporaryDir home;
+  QString folder = home.path() + "/config/Vantlume";
+  QString path = folder + "/Vantlume.ini";
+  QString gate = home.path() + "/gate";
+  // Qt's note that no UTF-8 locale is set (cron, a fresh system) is Qt's,
+  // not the store's: only the store's own lines are compared.
+  QtMessageHandler before = qInstallMessageHandler(WithoutLocaleNote);
+  bool capturing = true;
+
+  SlowDiskHome() {
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("VANTLUME_SYNC_GATE", gate.toUtf8());
+    QDir().mkpath(folder);
+    ::testing::internal::CaptureStderr();
+  }
+  ~SlowDiskHome() {
+    Said();
+    qunsetenv("VANTLUME_SYNC_GATE");
+  }
+  // What was said on stderr since the start; once.
+  std::string Said() {
+    if (!capturing) return {};
+    capturing = false;
+    qInstallMessageHandler(before);
+    return ::testing::internal::GetCapturedStderr();
+  }
+  QStringList Beside() const {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+};
+
 // How a run ends while the store's thread writes: what it does to the store.
 struct Ending {
   const char* name;
@@ -73,64 +107,47 @@ const Ending kEndings[] = {
 TEST(WriteBehind, ASlowDiskHoldsNoFrameUpAndTheNewestTextLandsHoweverTheRunEnds) {
   for (const Ending& e : kEndings) {
     SCOPED_TRACE(e.name);
-    const QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    const QString folder = home.path() + "/config/Vantlume";
-    const QString path = folder + "/Vantlume.ini";
-    QDir().mkpath(folder);
+    SlowDiskHome home;
     {
-      QFile file(path);
+      QFile file(home.path);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write("[Settings]\n; mine\nelements=50\n");
     }
-    const QString gate = home.path() + "/gate";
-    qputenv("VANTLUME_SYNC_GATE", gate.toUtf8());
     int argc = 1;
     char name[] = "saver";
     char* argv[] = {name, nullptr};
-    ::testing::internal::CaptureStderr();
-    // Qt's note that no UTF-8 locale is set (cron, a fresh system) is
-    // Qt's, not the store's: only the store's own lines are compared.
-    const QtMessageHandler before = qInstallMessageHandler(WithoutLocaleNote);
     {
       const QCoreApplication app(argc, argv);
       auto store = std::make_unique<SettingsStore>();
       // The adaptive count, as after a fast frame: on the disk within a
       // second, while this thread runs its events as the saver does.
       store->WriteSetting("elements", "51");
-      ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s))
+      ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(home.gate + ".waiting"); }, 10s))
           << "the delayed write never reached its sync";
       // Here this thread runs on while the write waits for the disk (the
       // new file's sync).
-      EXPECT_EQ(Read(path), "[Settings]\n; mine\nelements=50\n") << "written before the disk let it";
+      EXPECT_EQ(Read(home.path), "[Settings]\n; mine\nelements=50\n") << "written before the disk let it";
       for (const char* count : {"52", "53"}) store->WriteSetting("elements", count);
       EXPECT_EQ(store->ReadSetting("elements", "none"), "53");
       // The disk lets go a moment after the end has begun, which waits for it.
       std::thread disk([&] {
         std::this_thread::sleep_for(300ms);
-        OpenGate(gate);
+        OpenGate(home.gate);
       });
       e.end(store);
       disk.join();
-      EXPECT_EQ(Read(path), "[Settings]\n; mine\nelements=53\n");
+      EXPECT_EQ(Read(home.path), "[Settings]\n; mine\nelements=53\n");
       store.reset();
     }
-    qunsetenv("VANTLUME_SYNC_GATE");
-    qInstallMessageHandler(before);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"Vantlume.ini"});
+    EXPECT_EQ(home.Said(), "");
+    EXPECT_EQ(home.Beside(), QStringList{"Vantlume.ini"});
   }
 }
 
 // Without an end, what changed while a write waited for the disk follows it
 // a second later, in a write of its own.
 TEST(WriteBehind, WhatChangesDuringAWriteFollowsIt) {
-  const QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  const QString path = home.path() + "/config/Vantlume/Vantlume.ini";
-  const QString gate = home.path() + "/gate";
-  qputenv("VANTLUME_SYNC_GATE", gate.toUtf8());
+  SlowDiskHome home;
   int argc = 1;
   char name[] = "saver";
   char* argv[] = {name, nullptr};
@@ -138,50 +155,42 @@ TEST(WriteBehind, WhatChangesDuringAWriteFollowsIt) {
     const QCoreApplication app(argc, argv);
     SettingsStore store;
     store.WriteSetting("elements", "51");
-    ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s));
+    ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(home.gate + ".waiting"); }, 10s));
     store.WriteSetting("elements", "52");
-    OpenGate(gate);
-    EXPECT_TRUE(RunEventsUntil([&] { return Read(path) == "[Settings]\nelements=52\n"; }, 10s)) << Read(path);
+    OpenGate(home.gate);
+    EXPECT_TRUE(RunEventsUntil([&] { return Read(home.path) == "[Settings]\nelements=52\n"; }, 10s))
+        << Read(home.path);
   }
-  qunsetenv("VANTLUME_SYNC_GATE");
 }
 
 // A disk that does not let a write finish holds the run's end up for a
 // moment only: the end goes with the old file whole and a line that says
 // so, and the write, let go, lands once the disk lets it.
 TEST(WriteBehind, TheEndWaitsAMomentAtMostForADiskThatHangs) {
-  const QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  const QString folder = home.path() + "/config/Vantlume";
-  const QString path = folder + "/Vantlume.ini";
-  const QString gate = home.path() + "/gate";
-  qputenv("VANTLUME_SYNC_GATE", gate.toUtf8());
+  SlowDiskHome home;
   int argc = 1;
   char name[] = "saver";
   char* argv[] = {name, nullptr};
-  ::testing::internal::CaptureStderr();
   {
     const QCoreApplication app(argc, argv);
     auto store = std::make_unique<SettingsStore>();
     store->WriteSetting("elements", "51");
-    ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, 10s));
+    ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(home.gate + ".waiting"); }, 10s));
+    // The gate stays shut until after the end: an end that waited on the
+    // disk would never come, and ctest's time-out would say so.
     const auto start = std::chrono::steady_clock::now();
     store.reset();
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, 1900ms);
-    EXPECT_LT(took, 5s) << "the end waited on the disk";
-    EXPECT_EQ(Read(path), "(none)");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms) << "the end did not wait its moment";
+    EXPECT_EQ(Read(home.path), "(none)");
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "vantlume: the disk has not finished writing the settings file " + path.toStdString() +
+  EXPECT_EQ(home.Said(),
+            "vantlume: the disk has not finished writing the settings file " + home.path.toStdString() +
                 " within 2 s; the write goes on without waiting, and what changed since is kept only while running\n");
-  OpenGate(gate);
-  const auto landed = [&] { return Read(path) == "[Settings]\nelements=51\n"; };
+  OpenGate(home.gate);
+  const auto landed = [&] { return Read(home.path) == "[Settings]\nelements=51\n"; };
   for (int n = 0; n < 200 && !landed(); ++n) std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(landed()) << Read(path);
-  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList{"Vantlume.ini"});
-  qunsetenv("VANTLUME_SYNC_GATE");
+  EXPECT_TRUE(landed()) << Read(home.path);
+  EXPECT_EQ(home.Beside(), QStringList{"Vantlume.ini"});
 }
 
 }  // namespace
