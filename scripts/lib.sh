@@ -102,10 +102,17 @@ as_root() {
 }
 
 # The packages given that dpkg does not report as installed, one a line.
+# dpkg-query's status of each installed instance (one an architecture),
+# read whole: with pipefail, grep -q leaving dpkg -s's long output unread
+# made dpkg die of SIGPIPE now and then, and an installed package look
+# missing (an apt-get update and install for nothing).
 missing_packages() {
   local p
   for p in "$@"; do
-    dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed' || echo "$p"
+    case "|$(dpkg-query -W -f '${db:Status-Abbrev}|' "$p" 2>/dev/null)" in
+      *"|ii |"*) ;;
+      *) echo "$p" ;;
+    esac
   done
 }
 
