@@ -65,6 +65,10 @@ struct SlowDiskHome {
   // not the store's: only the store's own lines are compared.
   QtMessageHandler before = qInstallMessageHandler(WithoutLocaleNote);
   bool capturing = true;
+  // The saver's command line, for the application each case makes.
+  int argc = 1;
+  char name[6] = "saver";
+  char* argv[2] = {name, nullptr};
 
   SlowDiskHome() {
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
@@ -82,6 +86,11 @@ struct SlowDiskHome {
     capturing = false;
     qInstallMessageHandler(before);
     return ::testing::internal::GetCapturedStderr();
+  }
+  // Whether a write reached its sync and waits at the gate, the
+  // application's events run meanwhile as the saver runs them.
+  bool SyncWaits() const {
+    return RunEventsUntil([&] { return QFile::exists(gate + ".waiting"); }, std::chrono::seconds(10));
   }
   QStringList Beside() const {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -113,16 +122,13 @@ TEST(WriteBehind, ASlowDiskHoldsNoFrameUpAndTheNewestTextLandsHoweverTheRunEnds)
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write("[Settings]\n; mine\nelements=50\n");
     }
-    int argc = 1;
-    char name[] = "saver";
-    char* argv[] = {name, nullptr};
     {
-      const QCoreApplication app(argc, argv);
+      const QCoreApplication app(home.argc, home.argv);
       auto store = std::make_unique<SettingsStore>();
       // The adaptive count, as after a fast frame: on the disk within a
       // second, while this thread runs its events as the saver does.
       store->WriteSetting("elements", "51");
-      ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(home.gate + ".waiting"); }, 10s))
+      ASSERT_TRUE(home.SyncWaits())
           << "the delayed write never reached its sync";
       // Here this thread runs on while the write waits for the disk (the
       // new file's sync).
@@ -148,14 +154,11 @@ TEST(WriteBehind, ASlowDiskHoldsNoFrameUpAndTheNewestTextLandsHoweverTheRunEnds)
 // a second later, in a write of its own.
 TEST(WriteBehind, WhatChangesDuringAWriteFollowsIt) {
   SlowDiskHome home;
-  int argc = 1;
-  char name[] = "saver";
-  char* argv[] = {name, nullptr};
   {
-    const QCoreApplication app(argc, argv);
+    const QCoreApplication app(home.argc, home.argv);
     SettingsStore store;
     store.WriteSetting("elements", "51");
-    ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(home.gate + ".waiting"); }, 10s));
+    ASSERT_TRUE(home.SyncWaits());
     store.WriteSetting("elements", "52");
     OpenGate(home.gate);
     EXPECT_TRUE(RunEventsUntil([&] { return Read(home.path) == "[Settings]\nelements=52\n"; }, 10s))
@@ -168,14 +171,11 @@ TEST(WriteBehind, WhatChangesDuringAWriteFollowsIt) {
 // so, and the write, let go, lands once the disk lets it.
 TEST(WriteBehind, TheEndWaitsAMomentAtMostForADiskThatHangs) {
   SlowDiskHome home;
-  int argc = 1;
-  char name[] = "saver";
-  char* argv[] = {name, nullptr};
   {
-    const QCoreApplication app(argc, argv);
+    const QCoreApplication app(home.argc, home.argv);
     auto store = std::make_unique<SettingsStore>();
     store->WriteSetting("elements", "51");
-    ASSERT_TRUE(RunEventsUntil([&] { return QFile::exists(home.gate + ".waiting"); }, 10s));
+    ASSERT_TRUE(home.SyncWaits());
     // The gate stays shut until after the end: an end that waited on the
     // disk would never come, and ctest's time-out would say so.
     const auto start = std::chrono::steady_clock::now();
